@@ -1,0 +1,22 @@
+// The speaker made audible: tone changes rendered as a band-limited square wave on the
+// machine's audio device, by a thread of its own. The caller never waits for audio.
+#pragma once
+
+#include <cstdint>
+
+namespace rx {
+
+// Opens the audio device named by RINGELIX_AUDIO (unset: the default device; "none": no
+// audio). Returns false, silently, when there is no audio; the game then runs silent.
+bool audio_open();
+
+// A tone change at monotonic time t_ns (divisor of 1193181 Hz, 0 for silence). Never blocks.
+void audio_tone(int64_t t_ns, uint16_t divisor);
+
+// Stops the tone at once and closes the device. Safe to call more than once.
+void audio_close();
+
+// Silences the output from a signal handler: async-signal-safe, no locks, no allocation.
+void audio_kill_from_signal();
+
+}  // namespace rx

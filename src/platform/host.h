@@ -1,0 +1,41 @@
+// The one seam between the platform services and the outside world. Every
+// service (screen, keys, speaker, clock, standard output) reaches the machine
+// only through the Host installed with set_host(); the game never sees it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rx {
+
+struct Screen;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Monotonic time in nanoseconds.
+  virtual int64_t now_ns() = 0;
+
+  // Show the screen model. Called before every wait, so one tick is one update.
+  virtual void present(const Screen& screen) = 0;
+
+  // Collect typed keys into the key queue until the monotonic clock reaches deadline_ns.
+  virtual void wait_until(int64_t deadline_ns) = 0;
+
+  // Collect typed keys until the key queue holds at least one code.
+  virtual void wait_key() = 0;
+
+  // The speaker changed: divisor of the 1193181 Hz clock, 0 for silence, stamped with the
+  // monotonic time of the change.
+  virtual void tone(int64_t t_ns, uint16_t divisor) = 0;
+
+  // Bytes for standard output (the farewell).
+  virtual void write_stdout(const char* data, size_t n) = 0;
+};
+
+// The host in force; set once before the game runs.
+void set_host(Host* h);
+Host& host();
+
+}  // namespace rx

@@ -1,0 +1,27 @@
+// The key queue: codes of keys pressed and not yet read, oldest first. A key
+// that makes a character is one code; any other key is 0 and its scan code.
+#pragma once
+
+#include <cstdint>
+
+namespace rx {
+
+// At most this many key presses wait in the queue, so that a held key cannot pile up
+// seconds of lag; a press that does not fit is dropped whole.
+constexpr int kKeyQueueKeys = 15;
+
+int kbhit();
+int getch();
+
+// Queue one key press of one or two codes. Returns false when the press was dropped.
+bool push_key(const uint8_t* codes, int n);
+bool push_key(uint8_t code);
+bool push_key2(uint8_t code, uint8_t scan);  // 0-prefixed key: push_key2(0, 72)
+
+// Codes waiting, and key presses waiting.
+int queued_codes();
+int queued_keys();
+
+void keyboard_reset();
+
+}  // namespace rx

@@ -1,0 +1,12 @@
+#include "platform/platform.h"
+
+namespace rx {
+
+void platform_reset() {
+  console_reset();
+  keyboard_reset();
+  speaker_reset();
+  srand(1);
+}
+
+}  // namespace rx

@@ -1,0 +1,178 @@
+"""Run a program in a real terminal emulator (tmux) and read its screen back.
+
+Each Tmux object owns a private tmux server (its own socket), so tests never touch a
+user's tmux and can run side by side.
+"""
+
+import os
+import re
+import shlex
+import subprocess
+import tempfile
+import time
+
+BUILD = os.environ.get("RINGELIX_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+SOURCE = os.environ.get("RINGELIX_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
+GAME = os.path.join(BUILD, "ringelix")
+
+
+def build_path(*parts):
+    return os.path.join(BUILD, *parts)
+
+
+class Tmux:
+    def __init__(self, width=80, height=25, term=None, env=None):
+        self.width = width
+        self.height = height
+        self.term = term
+        self.env = dict(env or {})
+        self.tmpdir = tempfile.mkdtemp(prefix="rx-e2e-")
+        self.socket = os.path.join(self.tmpdir, "tmux.sock")
+        self.started = False
+
+    # -- plumbing ---------------------------------------------------------------------
+    def tmux(self, *args, check=True):
+        env = dict(os.environ)
+        env.setdefault("LANG", "C.UTF-8")
+        env.pop("TMUX", None)
+        r = subprocess.run(["tmux", "-u", "-S", self.socket, "-f", "/dev/null", *args],
+                           env=env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise RuntimeError("tmux %s failed: %s" % (" ".join(args), r.stderr.strip()))
+        return r.stdout
+
+    def start(self, command, cwd=None):
+        """Start `command` (a shell command line) in a fresh window of width x height.
+
+        The command runs under sh; its exit status is written to status_file so that tests
+        can read it after the program ends (the pane stays open: remain-on-exit).
+        """
+        self.status_file = os.path.join(self.tmpdir, "status")
+        envs = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in self.env.items())
+        if self.term:
+            envs = "TERM=%s %s" % (shlex.quote(self.term), envs)
+        line = "%s %s; echo $? > %s" % (envs, command, shlex.quote(self.status_file))
+        self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
+                  "-c", cwd or self.tmpdir, "sh", "-c", line)
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+        self.tmux("set-option", "-g", "status", "off")
+        self.started = True
+
+    def kill(self):
+        if self.started:
+            self.tmux("kill-server", check=False)
+            self.started = False
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+    # -- input ------------------------------------------------------------------------
+    def send(self, *keys):
+        """tmux key names: 'Up', 'Escape', 'F1', 'Enter', 'C-c', or literal text with literal()."""
+        self.tmux("send-keys", "-t", "0", *keys)
+
+    def literal(self, text):
+        self.tmux("send-keys", "-t", "0", "-l", text)
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-t", "0", "-x", str(width), "-y", str(height))
+
+    # -- output -----------------------------------------------------------------------
+    def screen(self):
+        """The visible screen as a list of lines (trailing blanks kept to the pane width)."""
+        out = self.tmux("capture-pane", "-t", "0", "-p", "-N")
+        lines = out.split("\n")[: self.height]
+        return [ln.ljust(self.width) for ln in lines]
+
+    def screen_ansi(self):
+        """The visible screen with SGR escapes (capture-pane -e), one string per row."""
+        out = self.tmux("capture-pane", "-t", "0", "-p", "-e", "-N")
+        return out.split("\n")[: self.height]
+
+    def wait_for(self, predicate, timeout=10.0, what="condition"):
+        """Poll the screen until predicate(lines) is true; returns the lines."""
+        end = time.monotonic() + timeout
+        lines = []
+        while time.monotonic() < end:
+            lines = self.screen()
+            if predicate(lines):
+                return lines
+            time.sleep(0.02)
+        raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, "\n".join(lines)))
+
+    def wait_text(self, text, timeout=10.0):
+        return self.wait_for(lambda ls: any(text in ln for ln in ls), timeout, repr(text))
+
+    def pane_dead(self):
+        out = self.tmux("display-message", "-t", "0", "-p", "#{pane_dead}", check=False)
+        return out.strip() == "1"
+
+    def wait_exit(self, timeout=10.0):
+        """Wait for the program to end; returns its exit status."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    s = f.read().strip()
+                if s:
+                    return int(s)
+            time.sleep(0.02)
+        raise AssertionError("program did not exit; screen:\n" + "\n".join(self.screen()))
+
+
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def cells_with_colours(ansi_line):
+    """Split one capture-pane -e row into (char, fg, bg, bold) cells.
+
+    fg/bg are tmux's colour numbers: 0..7 for the base colours, 8..15 for the bright ones
+    (SGR 90..97 / 100..107), n for 38;5;n, None for the default.
+    """
+    cells = []
+    fg = bg = None
+    bold = False
+    pos = 0
+    for m in SGR.finditer(ansi_line):
+        for ch in ansi_line[pos:m.start()]:
+            cells.append((ch, fg, bg, bold))
+        pos = m.end()
+        params = [p for p in m.group(1).replace(":", ";").split(";")] or ["0"]
+        k = 0
+        while k < len(params):
+            p = int(params[k] or 0)
+            if p == 0:
+                fg = bg = None
+                bold = False
+            elif p == 1:
+                bold = True
+            elif p == 22:
+                bold = False
+            elif 30 <= p <= 37:
+                fg = p - 30
+            elif p == 39:
+                fg = None
+            elif 40 <= p <= 47:
+                bg = p - 40
+            elif p == 49:
+                bg = None
+            elif 90 <= p <= 97:
+                fg = p - 90 + 8
+            elif 100 <= p <= 107:
+                bg = p - 100 + 8
+            elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == "5":
+                v = int(params[k + 2])
+                if p == 38:
+                    fg = v
+                else:
+                    bg = v
+                k += 2
+            k += 1
+    for ch in ansi_line[pos:]:
+        cells.append((ch, fg, bg, bold))
+    return cells
+
+
