@@ -1,0 +1,16 @@
+// The program's entry, the main menu with its settings, and the farewell.
+#pragma once
+
+#include <cstdint>
+
+namespace rx {
+
+// The program: start-up, the menu, games, the farewell. Returns the exit status, 0.
+int main();
+// neu 1 steps the snake's colour forward, 2 back; anything else only draws the line.
+void setcolor(int neu);
+// neu 1 toggles the sound effects; anything else only draws the line.
+void setsnd(int neu);
+void ende();
+
+}  // namespace rx
