@@ -1,0 +1,80 @@
+// A fresh program start on the headless host, with a driver that counts the ticks of play,
+// presses scripted keys at given ticks, answers the boxes and notes what each box showed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_host.h"
+
+namespace rx {
+
+// The counters of a game at one moment.
+struct Counters {
+  int16_t goody, goodies, length;
+  int32_t lengthges;
+  int16_t lgtincr;
+  int32_t points;
+  int16_t lives, livelast;
+  bool operator==(const Counters&) const = default;
+};
+Counters counters();
+std::ostream& operator<<(std::ostream& out, const Counters& c);
+
+// What the screen showed at one wait for a key.
+struct KeyWait {
+  std::string row3, row5, row12, row14;  // rows 12 and 14 inside the box, columns 28 to 51
+  int16_t level, lives;
+  int64_t tick;  // ticks of play before it
+};
+
+enum class Ended { returned, stalled, time_limit };
+
+class GameFixture : public ::testing::Test {
+ protected:
+  GameFixture();
+
+  // rx::main, and rx::game as the menu starts it at speed option 1 to 8.
+  Ended run_main(int* status = nullptr);
+  Ended play(int16_t option);
+  Ended run(void (*body)());
+
+  // Codes to be read in tick k of play (counted over the whole run, from 1).
+  void press_in_tick(int64_t k, std::vector<uint8_t> codes);
+  // Answers for the waits for a key, in turn; without one the game stalls.
+  void answer(std::vector<uint8_t> codes) { answers_.push_back(std::move(codes)); }
+  void answer_boxes(int n, uint8_t code = ' ');
+  // Called at every wait after the fixture has looked; for bots and probes.
+  void also(HeadlessHost::Driver d) { also_ = std::move(d); }
+
+  int64_t ticks() const { return ticks_; }
+  const std::vector<KeyWait>& key_waits() const { return key_waits_; }
+
+  // The head at the end of the last tick, from the ring of head positions.
+  static int16_t head_cell();
+
+  HeadlessHost host;
+
+ private:
+  void observe(HeadlessHost& h, HeadlessHost::Wait w);
+
+  int64_t ticks_ = 0;
+  std::map<int64_t, std::vector<std::vector<uint8_t>>> presses_;
+  std::vector<std::vector<uint8_t>> answers_;
+  size_t next_answer_ = 0;
+  std::vector<KeyWait> key_waits_;
+  HeadlessHost::Driver also_;
+};
+
+// The end of a tick of play: the status line has just been written and the tick waits.
+bool at_tick_end();
+
+// A level map as the fixtures hold it: 24 rows of '#' wall, '.' empty, 'H' extra life.
+std::vector<std::string> fixture_map(int level);
+std::vector<std::string> field_map();
+
+}  // namespace rx
