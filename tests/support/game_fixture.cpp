@@ -35,6 +35,8 @@ GameFixture::GameFixture() {
 void GameFixture::observe(HeadlessHost& h, HeadlessHost::Wait w) {
   if (w == HeadlessHost::Wait::delay && at_tick_end()) {
     ++ticks_;
+    auto probe = probes_.find(ticks_);
+    if (probe != probes_.end()) probe->second();
     auto due = presses_.find(ticks_ + 1);
     if (due != presses_.end()) {
       for (const auto& codes : due->second) push_key(codes.data(), static_cast<int>(codes.size()));
@@ -43,7 +45,7 @@ void GameFixture::observe(HeadlessHost& h, HeadlessHost::Wait w) {
   }
   if (w == HeadlessHost::Wait::key) {
     key_waits_.push_back({HeadlessHost::row_text(3), HeadlessHost::row_text(5),
-                          HeadlessHost::text_at(28, 12, 24), HeadlessHost::text_at(28, 14, 24),
+                          HeadlessHost::text_at(27, 12, 26), HeadlessHost::text_at(27, 14, 26),
                           level, lives, ticks_});
     if (next_answer_ < answers_.size()) {
       const auto& codes = answers_[next_answer_++];

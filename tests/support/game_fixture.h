@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const Counters& c);
 
 // What the screen showed at one wait for a key.
 struct KeyWait {
-  std::string row3, row5, row12, row14;  // rows 12 and 14 inside the box, columns 28 to 51
+  std::string row3, row5, row12, row14;  // rows 12 and 14 of the box, columns 27 to 52
   int16_t level, lives;
   int64_t tick;  // ticks of play before it
 };
@@ -48,6 +49,8 @@ class GameFixture : public ::testing::Test {
   // Answers for the waits for a key, in turn; without one the game stalls.
   void answer(std::vector<uint8_t> codes) { answers_.push_back(std::move(codes)); }
   void answer_boxes(int n, uint8_t code = ' ');
+  // Runs at the end of tick k, before the keys for tick k + 1 are pressed.
+  void on_tick(int64_t k, std::function<void()> probe) { probes_[k] = std::move(probe); }
   // Called at every wait after the fixture has looked; for bots and probes.
   void also(HeadlessHost::Driver d) { also_ = std::move(d); }
 
@@ -64,6 +67,7 @@ class GameFixture : public ::testing::Test {
 
   int64_t ticks_ = 0;
   std::map<int64_t, std::vector<std::vector<uint8_t>>> presses_;
+  std::map<int64_t, std::function<void()>> probes_;
   std::vector<std::vector<uint8_t>> answers_;
   size_t next_answer_ = 0;
   std::vector<KeyWait> key_waits_;

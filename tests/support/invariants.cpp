@@ -1,0 +1,117 @@
+#include "support/invariants.h"
+
+#include <cstdio>
+#include <set>
+
+#include "core/game.h"
+#include "core/globals.h"
+#include "level/levels.h"
+#include "platform/platform.h"
+
+namespace rx {
+
+namespace {
+
+// The wall cells of each level as its builder makes them, built once on a scratch copy of
+// the field so that the game's own field is left as it was.
+const std::set<int>& walls_of(int n) {
+  static std::set<int> walls[11];
+  static bool done[11] = {};
+  if (!done[n]) {
+    int16_t saved[kFieldCells];
+    for (int k = 0; k < kFieldCells; ++k) saved[k] = feld[k];
+    int16_t saved_i = i;
+    setfeld();
+    setlevel(static_cast<int16_t>(n));
+    for (int k = 0; k < kFieldCells; ++k)
+      if (feld[k] == kWall) walls[n].insert(k);
+    for (int k = 0; k < kFieldCells; ++k) feld[k] = saved[k];
+    i = saved_i;
+    done[n] = true;
+  }
+  return walls[n];
+}
+
+std::set<int> walls_now() {
+  std::set<int> w;
+  for (int k = 0; k < kFieldCells; ++k)
+    if (feld[k] == kWall) w.insert(k);
+  return w;
+}
+
+std::string cell_name(int k) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "(%d, %d)", k % 80 + 1, k / 80 + 1);
+  return buf;
+}
+
+bool box_on_screen() {
+  const Screen& sc = screen();
+  for (int y = 10; y <= 16; ++y)
+    for (int x = 27; x <= 52; ++x)
+      if (sc.at(x, y).fg == 15 && sc.at(x, y).bg == 1) return true;
+  return false;
+}
+
+}  // namespace
+
+bool tick_is_ending() {
+  return screen().cy == 25;
+}
+
+std::string TickInvariants::check() {
+  for (int k = 0; k < kFieldCells; ++k)
+    if (feld[k] < 0 || feld[k] > 4)
+      return "cell " + cell_name(k) + " holds code " + std::to_string(feld[k]);
+
+  // The walls are a level's own. A pass can go on after the key l or the ninth goody has
+  // already raised `level`, so the level built last counts too.
+  std::set<int> walls = walls_now();
+  if (level >= 1 && level <= 10 && walls == walls_of(level)) {
+    built_ = level;
+  } else if (built_ == 0 || walls != walls_of(built_)) {
+    return "the walls are not those of level " + std::to_string(level);
+  }
+
+  int goodies_on_field = 0;
+  for (int k = 0; k < kFieldCells; ++k) goodies_on_field += feld[k] == kGoody;
+  if (goodies_on_field > 1) return std::to_string(goodies_on_field) + " goodies on the field";
+
+  // While the pass runs, the body is exactly the head positions of the last actlgt ticks
+  // before the head's own.
+  const int head = lgtfeld[(actlgtpos + kRingSlots - 1) % kRingSlots];
+  if (actlgt >= 0) {
+    std::set<int> ring;
+    for (int k = 0; k < actlgt; ++k)
+      ring.insert(lgtfeld[(actlgtpos + 2 * kRingSlots - 2 - k) % kRingSlots]);
+    std::set<int> body;
+    for (int k = 0; k < kFieldCells; ++k)
+      if (feld[k] == kBody) body.insert(k);
+    if (body != ring)
+      return "the body holds " + std::to_string(body.size()) + " cells, the ring's last " +
+             std::to_string(actlgt) + " head positions " + std::to_string(ring.size());
+    if (feld[head] == kGoody) return "a goody lies under the head at " + cell_name(head);
+  }
+
+  const Screen& sc = screen();
+  const bool boxed = box_on_screen();
+  for (int k : walls) {
+    const int x = k % 80 + 1, y = k / 80 + 1;
+    if (k == head) continue;  // a hit draws the head over the wall
+    if (boxed && x >= 27 && x <= 52 && y >= 10 && y <= 16) continue;
+    const Cell& c = sc.at(x, y);
+    if (c.ch != 219 || c.fg != 1)
+      return "the wall at " + cell_name(k) + " does not show as a blue block";
+  }
+
+  char status[128];
+  int n = std::snprintf(status, sizeof status,
+                        "Punkte %6d   Laenge %d   Goodies %3d   Leben %d   Level %d", points,
+                        length, goodies, lives, level);
+  for (int k = 0; k < n && k < kCols; ++k)
+    if (sc.at(k + 1, 25).ch != static_cast<uint8_t>(status[k]))
+      return std::string("the status line does not read \"") + status + "\"";
+  return "";
+}
+
+}  // namespace rx
