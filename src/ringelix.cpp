@@ -1,8 +1,62 @@
-// The process entry: hands the game's main to the terminal host.
+// The process entry: answers --help and --version without touching the terminal; otherwise
+// hands the game's main to the terminal host. Any other argument is ignored.
+#include <cstdio>
+#include <cstring>
+
 #include "platform/terminal/terminal_host.h"
 
 namespace rx {
 int main();
 }
 
-int main() { return rx::run_on_terminal(rx::main); }
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: ringelix [OPTION]\n"
+    "A snake game for an 80x25 colour text screen.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "Keys in the menu:\n"
+    "  1 to 8     start a game at that speed\n"
+    "  + and -    change the snake's colour\n"
+    "  s          sound effects on or off\n"
+    "  Escape     leave the game\n"
+    "Keys in play:\n"
+    "  cursor keys  steer the snake\n"
+    "  Escape       back to the menu\n"
+    "  l            skip to the next level\n"
+    "\n"
+    "Speeds (milliseconds per step; the number also multiplies the score):\n"
+    "  1 500   2 300   3 200   4 150   5 100   6 75   7 50   8 50\n"
+    "\n"
+    "The terminal needs at least 80 columns and 25 rows; in a smaller one the game waits\n"
+    "until it is large enough. A UTF-8 locale shows the real glyphs; elsewhere they fall\n"
+    "back to line-drawing characters and ASCII.\n"
+    "\n"
+    "Environment:\n"
+    "  TERM            the terminal type; it must be able to position the cursor\n"
+    "  LANG, LC_ALL    the locale; UTF-8 for the real glyphs\n"
+    "  RINGELIX_AUDIO  the audio device for the sound (unset: the default device;\n"
+    "                  \"none\": no sound)\n"
+    "\n"
+    "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
+    "to play on; 128 plus the signal's number when ended by a signal.\n";
+
+constexpr const char* kVersion =
+    "ringelix " RINGELIX_VERSION
+    "\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--help") == 0) return std::fputs(kHelp, stdout) < 0;
+    if (std::strcmp(argv[k], "--version") == 0) return std::fputs(kVersion, stdout) < 0;
+  }
+  return rx::run_on_terminal(rx::main);
+}

@@ -1,13 +1,153 @@
-// Placeholder: replaced by the curses host.
 #include "platform/terminal/terminal_host.h"
 
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/audio/audio.h"
+#include "platform/host.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/curses_host.h"
+#include "platform/terminal/signals.h"
+// Last: term.h defines macros with everyday names.
+#include <term.h>
 
 namespace rx {
 
-int run_on_terminal(int (*)()) {
-  std::fputs("ringelix: no terminal host yet\n", stderr);
+namespace {
+
+struct Tty {
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  ~Tty() {
+    if (out) std::fclose(out);
+    if (in) std::fclose(in);
+  }
+};
+
+int refuse(const std::string& why) {
+  std::fprintf(stderr, "ringelix: %s\n", why.c_str());
   return 1;
+}
+
+// Why the terminal named by TERM cannot show the game, or "" when it can. Asks the terminal
+// database only; nothing reaches the terminal.
+std::string unusable_term(int fd) {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return "TERM is not set; cannot play without knowing the terminal";
+  int err = 0;
+  if (setupterm(term, fd, &err) != OK)
+    return std::string("unknown terminal type '") + term + "' (TERM); cannot play on it";
+  const char* cup = tigetstr("cup");
+  bool addressable = cup && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable)
+    return std::string("terminal type '") + term +
+           "' (TERM) cannot position the cursor; cannot play on it";
+  return "";
+}
+
+std::string capability(const char* name) {
+  const char* s = tigetstr(name);
+  return s && s != reinterpret_cast<char*>(-1) ? s : "";
+}
+
+void start_colours(ColourDepth depth) {
+  if (depth == ColourDepth::none) return;  // colour calls crash where there are no colours
+  start_color();
+  // Pair 0 is light grey on black, the colours the game's screen starts in.
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int n = 1; n < pair_count(depth); ++n) {
+    PairColours c = pair_colours(n, depth);
+    init_pair(short(n), short(c.fg), short(c.bg));
+  }
+}
+
+void write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+}  // namespace
+
+int run_on_terminal(int (*game_main)()) {
+  std::setlocale(LC_ALL, "");
+  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  Tty tty;
+  tty.out = std::fopen("/dev/tty", "w");
+  tty.in = tty.out ? std::fopen("/dev/tty", "r") : nullptr;
+  if (!tty.in)
+    return refuse(std::string("no terminal to play on: /dev/tty: ") + std::strerror(errno));
+  int out_fd = fileno(tty.out);
+  int in_fd = fileno(tty.in);
+  if (std::string why = unusable_term(out_fd); !why.empty()) return refuse(why);
+
+  signals::note_start(out_fd);
+  SCREEN* term_screen = newterm(nullptr, tty.out, tty.in);
+  if (!term_screen)
+    return refuse(std::string("cannot open the terminal (TERM=") + std::getenv("TERM") + ")");
+  set_term(term_screen);
+  // A crash restores what a signal handler can: attributes off, cursor shown, keypad back in
+  // its usual mode, the user's screen back.
+  signals::set_reset_sequence(
+      (capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup"))
+          .c_str());
+
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  // The keypad in application mode, so that its Enter is told from Ctrl-J and its keys from
+  // the digits' row alike on every terminal. The host reads the tty's bytes itself; curses
+  // never reads them and must not hold a refresh back while some wait.
+  keypad(stdscr, TRUE);
+  typeahead(-1);
+  fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+  // COLORS is known only once colours are started, which must not happen without them.
+  ColourDepth depth = colour_depth(has_colors(), tigetnum("colors"));
+  start_colours(depth);
+  leaveok(stdscr, TRUE);
+
+  signals::install();
+  // Wake-ups on time to the microsecond, not within the kernel's default 50 us of slack.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  audio_open();
+
+  CursesHost host(in_fd, out_fd, utf8, depth);
+  set_host(&host);
+  int status;
+  try {
+    status = game_main();
+  } catch (...) {
+    host.close_terminal();
+    signals::uninstall();
+    throw;
+  }
+  host.close_terminal();
+  delscreen(term_screen);
+  signals::uninstall();
+
+  const std::string& farewell = host.stdout_bytes();
+  write_all(STDOUT_FILENO, farewell);
+  // On a terminal the shell's prompt must not run into the farewell's last line.
+  if (!farewell.empty() && farewell.back() != '\n' && isatty(STDOUT_FILENO))
+    write_all(STDOUT_FILENO, "\n");
+  return status;
 }
 
 }  // namespace rx

@@ -1,0 +1,82 @@
+// The host on a terminal opened with ncursesw: shows the screen model cell by cell, only
+// what changed; reads the tty's bytes itself and decodes them into key presses; waits on
+// absolute deadlines of the monotonic clock; answers resize, suspend and the signals that
+// end the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/game_clock.h"
+#include "platform/terminal/glyph_map.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_fit.h"
+
+namespace rx {
+
+class CursesHost final : public Host {
+ public:
+  // The terminal library is started and configured; tty_in is the tty read end (non-blocking)
+  // and tty_out the one it writes to.
+  CursesHost(int tty_in, int tty_out, bool utf8, ColourDepth depth);
+
+  int64_t now_ns() override;
+  void present(const Screen& screen) override;
+  void wait_until(int64_t deadline_ns) override;
+  void wait_key() override;
+  void tone(int64_t t_ns, uint16_t divisor) override;
+  void write_stdout(const char* data, size_t n) override;
+
+  // Silences the tone and gives the terminal back; what the game wrote to standard output
+  // is kept for after.
+  void close_terminal();
+  const std::string& stdout_bytes() const { return stdout_; }
+
+ private:
+  // What every wake-up does: signals first, then every byte the tty holds.
+  void service();
+  void read_input();
+  void push(const KeyPress* presses, int n);
+  void sleep_until(int64_t real_deadline_ns);
+
+  void fit_to_terminal();
+  void repaint();
+  void draw_cell(int y, int x, const Cell& cell);
+  void show_cursor(const Screen& screen);
+  void show_too_small();
+  void suspend();
+  [[noreturn]] void end_by(int signo);
+
+  void hold(GameClock::Hold h);
+  void release(GameClock::Hold h);
+
+  int tty_in_;
+  int tty_out_;
+  bool utf8_;
+  ColourDepth depth_;
+  bool open_ = true;
+
+  Glyph glyphs_[256];
+  KeyDecoder decoder_;
+  GameClock clock_;
+  Placement place_{};
+  int lines_ = 0;
+  int cols_ = 0;
+
+  // What the terminal shows of the model, to draw only what changed.
+  Cell shown_[kRows][kCols];
+  bool shown_valid_ = false;
+  uint64_t shown_serial_ = ~uint64_t(0);
+  uint32_t shown_bells_ = 0;
+  int cursor_state_ = -1;  // 0 hidden, 1 shown, -1 not known
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
+
+  uint16_t divisor_ = 0;  // the tone sounding, to silence and resume it across a hold
+  std::string stdout_;
+};
+
+}  // namespace rx

@@ -1,0 +1,267 @@
+#include "platform/terminal/key_decoder.h"
+
+#include "platform/cp437.h"
+
+namespace rx {
+
+namespace {
+
+// Scan codes of the keys that make no character.
+enum Scan : uint8_t {
+  kF1 = 59,
+  kHome = 71,
+  kUp = 72,
+  kPgUp = 73,
+  kLeft = 75,
+  kRight = 77,
+  kEnd = 79,
+  kDown = 80,
+  kPgDn = 81,
+  kIns = 82,
+  kDel = 83,
+  kF11 = 133,
+  kF12 = 134,
+  kBackTab = 15,
+};
+
+// Longer than any key's sequence; past it the bytes are noise, not a key.
+constexpr int kMaxSequence = 32;
+
+int one(uint8_t code, KeyPress* out) {
+  *out = KeyPress{{code, 0}, 1};
+  return 1;
+}
+
+int scan(uint8_t code, KeyPress* out) {
+  *out = KeyPress{{0, code}, 2};
+  return 1;
+}
+
+// The keys both sequence forms share: cursor keys, Home/End and F1..F4.
+int common_final(uint8_t final_byte, KeyPress* out) {
+  switch (final_byte) {
+    case 'A':
+      return scan(kUp, out);
+    case 'B':
+      return scan(kDown, out);
+    case 'C':
+      return scan(kRight, out);
+    case 'D':
+      return scan(kLeft, out);
+    case 'H':
+      return scan(kHome, out);
+    case 'F':
+      return scan(kEnd, out);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return scan(static_cast<uint8_t>(kF1 + (final_byte - 'P')), out);
+    default:
+      return 0;
+  }
+}
+
+// "ESC [ n ~": the editing keys and the function keys, numbered as the VT220 did.
+int tilde_key(int n, KeyPress* out) {
+  switch (n) {
+    case 1:
+    case 7:
+      return scan(kHome, out);
+    case 2:
+      return scan(kIns, out);
+    case 3:
+      return scan(kDel, out);
+    case 4:
+    case 8:
+      return scan(kEnd, out);
+    case 5:
+      return scan(kPgUp, out);
+    case 6:
+      return scan(kPgDn, out);
+    case 23:
+      return scan(kF11, out);
+    case 24:
+      return scan(kF12, out);
+    default:
+      break;
+  }
+  if (n >= 11 && n <= 15) return scan(static_cast<uint8_t>(kF1 + (n - 11)), out);
+  if (n >= 17 && n <= 21) return scan(static_cast<uint8_t>(kF1 + 5 + (n - 17)), out);
+  return 0;
+}
+
+// The keypad in application mode ("ESC O p" is its 0): the characters printed on its keys.
+int keypad_key(uint8_t final_byte, KeyPress* out) {
+  if (final_byte >= 'p' && final_byte <= 'y')
+    return one(static_cast<uint8_t>('0' + (final_byte - 'p')), out);
+  switch (final_byte) {
+    case 'M':
+      return one(13, out);
+    case 'k':
+      return one('+', out);
+    case 'm':
+      return one('-', out);
+    case 'j':
+      return one('*', out);
+    case 'o':
+      return one('/', out);
+    case 'n':
+      return one('.', out);
+    case 'l':
+      return one(',', out);
+    case 'X':
+      return one('=', out);
+    default:
+      return 0;
+  }
+}
+
+bool is_final(uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+}  // namespace
+
+int KeyDecoder::feed(uint8_t byte, int64_t now_ns, KeyPress* out) {
+  int n = 0;
+  if (pending() && now_ns >= deadline()) n = expire(now_ns, out);
+  last_ns_ = now_ns;
+
+  switch (state_) {
+    case State::ground:
+      return n + ground(byte, out + n);
+
+    case State::escape:
+      if (byte == '[') {
+        state_ = State::csi;
+        param_ = 0;
+        param_seen_ = param_done_ = false;
+        length_ = 0;
+      } else if (byte == 'O') {
+        state_ = State::ss3;
+        length_ = 0;
+      } else if (byte == 0x1B) {
+        // Escape pressed twice: the first one stands alone.
+        n += one(27, out + n);
+      } else {
+        // Escape with a key: what a terminal sends for Alt and that key. No key of ours.
+        reset();
+      }
+      return n;
+
+    case State::csi:
+      if (is_final(byte)) {
+        if (byte == '[' && length_ == 0) {
+          state_ = State::csi_bracket;
+          return n;
+        }
+        reset();
+        return n + finish_csi(byte, out + n);
+      }
+      if (byte >= 0x20 && byte <= 0x3F) {
+        if (++length_ > kMaxSequence) {
+          reset();
+        } else if (byte >= '0' && byte <= '9' && !param_done_) {
+          if (param_ < 1000) param_ = param_ * 10 + (byte - '0');
+          param_seen_ = true;
+        } else if (byte == ';' || byte == ':') {
+          param_done_ = true;
+        }
+        return n;
+      }
+      // A control byte inside a sequence ends it unfinished; the byte counts on its own.
+      reset();
+      return n + ground(byte, out + n);
+
+    case State::csi_bracket:
+      // The Linux console's F1..F5: "ESC [ [ A" to "ESC [ [ E".
+      reset();
+      if (byte >= 'A' && byte <= 'E')
+        return n + scan(static_cast<uint8_t>(kF1 + (byte - 'A')), out + n);
+      if (is_final(byte)) return n;
+      return n + ground(byte, out + n);
+
+    case State::ss3:
+      if (is_final(byte)) {
+        reset();
+        return n + finish_ss3(byte, out + n);
+      }
+      if (byte >= 0x20 && byte <= 0x3F) {
+        // Modifier digits some terminals put before the final byte.
+        if (++length_ > kMaxSequence) reset();
+        return n;
+      }
+      reset();
+      return n + ground(byte, out + n);
+
+    case State::utf8:
+      if ((byte & 0xC0) != 0x80) {
+        reset();
+        return n + ground(byte, out + n);
+      }
+      code_point_ = (code_point_ << 6) | (byte & 0x3F);
+      if (--continuation_ > 0) return n;
+      reset();
+      if (code_point_ < min_code_point_ || code_point_ > 0x10FFFF ||
+          (code_point_ >= 0xD800 && code_point_ <= 0xDFFF))
+        return n;
+      if (int b = cp437_from_unicode(code_point_); b >= 0)
+        return n + one(static_cast<uint8_t>(b), out + n);
+      return n;
+  }
+  return n;
+}
+
+int KeyDecoder::ground(uint8_t byte, KeyPress* out) {
+  if (byte == 0x1B) {
+    state_ = State::escape;
+    return 0;
+  }
+  // Ctrl-@ would be 0, half of a two-code key; the terminal's Backspace sends DEL.
+  if (byte == 0) return 0;
+  if (byte == 0x7F) return one(8, out);
+  if (byte < 0x80) return one(byte, out);
+  if (!utf8_) {
+    // Outside UTF-8 a terminal sends Latin-1, whose code points are the bytes themselves.
+    int b = cp437_from_unicode(byte);
+    return b >= 0 ? one(static_cast<uint8_t>(b), out) : 0;
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    continuation_ = 1;
+    min_code_point_ = 0x80;
+    code_point_ = byte & 0x1F;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    continuation_ = 2;
+    min_code_point_ = 0x800;
+    code_point_ = byte & 0x0F;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    continuation_ = 3;
+    min_code_point_ = 0x10000;
+    code_point_ = byte & 0x07;
+  } else {
+    return 0;  // a stray continuation byte or a byte UTF-8 never uses
+  }
+  state_ = State::utf8;
+  return 0;
+}
+
+int KeyDecoder::finish_csi(uint8_t final_byte, KeyPress* out) {
+  if (final_byte == '~') return param_seen_ ? tilde_key(param_, out) : 0;
+  if (final_byte == 'Z') return scan(kBackTab, out);
+  return common_final(final_byte, out);
+}
+
+int KeyDecoder::finish_ss3(uint8_t final_byte, KeyPress* out) {
+  if (int n = common_final(final_byte, out)) return n;
+  return keypad_key(final_byte, out);
+}
+
+int KeyDecoder::expire(int64_t now_ns, KeyPress* out) {
+  if (!pending() || now_ns < deadline()) return 0;
+  bool lone_escape = state_ == State::escape;
+  reset();
+  return lone_escape ? one(27, out) : 0;
+}
+
+}  // namespace rx

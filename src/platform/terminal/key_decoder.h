@@ -1,0 +1,64 @@
+// Terminal input bytes to key codes, with no terminal library in sight: the host feeds every
+// byte it reads from the tty together with the time it arrived and gets whole key presses
+// back. A character key is one code; any other key is 0 and its scan code. Escape sequences
+// the decoder does not know are dropped whole, so they never read as an Escape followed by
+// letters.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace rx {
+
+struct KeyPress {
+  uint8_t codes[2];
+  uint8_t n;  // 1 or 2
+  bool operator==(const KeyPress&) const = default;
+};
+
+class KeyDecoder {
+ public:
+  // A lone Escape is told from the start of a sequence once this long has passed without
+  // another byte; a sequence left unfinished that long is dropped.
+  static constexpr int64_t kEscapeWaitNs = 25'000'000;
+  // At most this many presses come out of one feed() or expire().
+  static constexpr int kMaxOut = 2;
+
+  // utf8: the terminal sends UTF-8; otherwise bytes above 127 are Latin-1 characters.
+  explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // One byte that arrived at now_ns. Writes the presses it completes to out; returns how many.
+  int feed(uint8_t byte, int64_t now_ns, KeyPress* out);
+
+  // Ends a pending sequence whose time is up (a lone Escape gives 27). Returns the presses.
+  int expire(int64_t now_ns, KeyPress* out);
+
+  // When expire() has something to do; no deadline while nothing is pending.
+  int64_t deadline() const { return pending() ? last_ns_ + kEscapeWaitNs : kNever; }
+  bool pending() const { return state_ != State::ground; }
+
+  static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+ private:
+  enum class State { ground, escape, csi, csi_bracket, ss3, utf8 };
+
+  int ground(uint8_t byte, KeyPress* out);
+  int finish_csi(uint8_t final_byte, KeyPress* out);
+  int finish_ss3(uint8_t final_byte, KeyPress* out);
+  void reset() { state_ = State::ground; }
+
+  bool utf8_;
+  State state_ = State::ground;
+  int64_t last_ns_ = 0;
+  // CSI: the first numeric parameter and how many bytes the sequence has had so far.
+  int param_ = 0;
+  bool param_seen_ = false;
+  bool param_done_ = false;
+  int length_ = 0;
+  // UTF-8: the code point so far and how many continuation bytes are still due.
+  char32_t code_point_ = 0;
+  int continuation_ = 0;
+  char32_t min_code_point_ = 0;
+};
+
+}  // namespace rx
