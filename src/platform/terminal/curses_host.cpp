@@ -33,6 +33,7 @@ CursesHost::CursesHost(int tty_in, int tty_out, bool utf8, ColourDepth depth)
   // The farewell is short; reserving keeps the game's run free of allocations.
   stdout_.reserve(256);
   fit_to_terminal();
+  if (clock_.held()) show_too_small();
 }
 
 int64_t CursesHost::now_ns() {

@@ -1,0 +1,128 @@
+// How the terminal host shows the model: glyphs in and out of UTF-8, the palette on the
+// terminal's colours, where the screen stands, and the clock held while it cannot be seen.
+#include <gtest/gtest.h>
+
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/game_clock.h"
+#include "platform/terminal/glyph_map.h"
+#include "platform/terminal/screen_fit.h"
+
+namespace rx {
+namespace {
+
+using Kind = Glyph::Kind;
+
+TEST(TerminalGlyphs, FallbackKeepsTheGameRecognisable) {
+  struct Case {
+    uint8_t byte;
+    Glyph glyph;
+  } cases[] = {
+      {'A', {Kind::ascii, 'A'}},        {'7', {Kind::ascii, '7'}},
+      {2, {Kind::ascii, '@'}},          {3, {Kind::ascii, '*'}},
+      {219, {Kind::solid, ' '}},        {201, {Kind::line_drawing, 'l'}},
+      {205, {Kind::line_drawing, 'q'}}, {187, {Kind::line_drawing, 'k'}},
+      {186, {Kind::line_drawing, 'x'}}, {200, {Kind::line_drawing, 'm'}},
+      {188, {Kind::line_drawing, 'j'}}, {196, {Kind::line_drawing, 'q'}},
+      {206, {Kind::line_drawing, 'n'}}, {132, {Kind::ascii, 'a'}},
+      {225, {Kind::ascii, 'B'}},        {0, {Kind::ascii, ' '}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(glyph_for(c.byte, false), c.glyph) << int(c.byte);
+}
+
+TEST(TerminalGlyphs, FallbackSendsOnlyAscii) {
+  for (int b = 0; b < 256; ++b) {
+    Glyph g = glyph_for(uint8_t(b), false);
+    EXPECT_GE(g.value, 0x20u) << b;
+    EXPECT_LT(g.value, 0x7Fu) << b;
+  }
+}
+
+TEST(TerminalColours, PaletteOrderOnTheTerminals) {
+  const int expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black blue green cyan red magenta brown grey
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(curses_colour(c), expected[c]) << c;
+}
+
+TEST(TerminalColours, Depth) {
+  EXPECT_EQ(colour_depth(false, 256), ColourDepth::none);
+  EXPECT_EQ(colour_depth(true, 0), ColourDepth::none);
+  EXPECT_EQ(colour_depth(true, 8), ColourDepth::eight);
+  EXPECT_EQ(colour_depth(true, 16), ColourDepth::sixteen);
+  EXPECT_EQ(colour_depth(true, 256), ColourDepth::sixteen);
+}
+
+TEST(TerminalColours, BrightForegroundsBrightOrBold) {
+  CellStyle s16 = cell_style(14, 1, ColourDepth::sixteen);  // yellow on blue
+  EXPECT_FALSE(s16.bold);
+  PairColours c16 = pair_colours(s16.pair, ColourDepth::sixteen);
+  EXPECT_EQ(c16.fg, 8 + 3);  // bright yellow
+  EXPECT_EQ(c16.bg, 4);      // blue
+
+  CellStyle s8 = cell_style(14, 1, ColourDepth::eight);
+  EXPECT_TRUE(s8.bold);
+  PairColours c8 = pair_colours(s8.pair, ColourDepth::eight);
+  EXPECT_EQ(c8.fg, 3);
+  EXPECT_EQ(c8.bg, 4);
+}
+
+TEST(TerminalColours, EveryCombinationHasAPairOfItsOwnWithinTheBudget) {
+  for (ColourDepth depth : {ColourDepth::eight, ColourDepth::sixteen}) {
+    bool used[16 * 8] = {};
+    int fgs = depth == ColourDepth::sixteen ? 16 : 8;
+    for (int fg = 0; fg < fgs; ++fg)
+      for (int bg = 0; bg < 8; ++bg) {
+        CellStyle s = cell_style(uint8_t(fg), uint8_t(bg), depth);
+        ASSERT_GE(s.pair, 0);
+        ASSERT_LT(s.pair, pair_count(depth));
+        EXPECT_FALSE(used[s.pair]) << fg << " on " << bg;
+        used[s.pair] = true;
+        if (s.pair == 0) {
+          EXPECT_EQ(fg, 7);  // pair 0 is the terminal's own: light grey on black
+          EXPECT_EQ(bg, 0);
+          continue;
+        }
+        PairColours c = pair_colours(s.pair, depth);
+        EXPECT_EQ(c.fg, fg < 8 ? curses_colour(fg) : 8 + curses_colour(fg - 8));
+        EXPECT_EQ(c.bg, curses_colour(bg));
+      }
+  }
+}
+
+TEST(TerminalColours, NoColoursAtAll) {
+  EXPECT_EQ(cell_style(7, 0, ColourDepth::none), (CellStyle{0, false, false}));
+  EXPECT_EQ(cell_style(15, 0, ColourDepth::none), (CellStyle{0, true, false}));
+  EXPECT_EQ(cell_style(15, 1, ColourDepth::none), (CellStyle{0, true, true}));
+}
+
+TEST(TerminalFit, CentredInALargerTerminal) {
+  Placement p = place_screen(30, 100);
+  EXPECT_TRUE(p.fits);
+  EXPECT_EQ(p.top, 2);
+  EXPECT_EQ(p.left, 10);
+  EXPECT_TRUE(place_screen(25, 80).fits);
+  EXPECT_FALSE(place_screen(24, 80).fits);
+  EXPECT_FALSE(place_screen(25, 79).fits);
+}
+
+TEST(TerminalFit, MessageNamesBothSizesAndFitsTheWidth) {
+  std::vector<std::string> wide = too_small_message(24, 80);
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_EQ(wide[0], "Ringelix needs a terminal of 80x25; this one is 80x24.");
+  for (const std::string& line : too_small_message(10, 20)) EXPECT_LE(line.size(), 20u) << line;
+}
+
+TEST(TerminalClock, HeldTimeDoesNotCount) {
+  GameClock c;
+  EXPECT_EQ(c.game_ns(1000), 1000);
+  c.hold(GameClock::too_small, 1000);
+  EXPECT_EQ(c.game_ns(5000), 1000);
+  c.hold(GameClock::suspended, 6000);  // a second reason while held: still one stretch
+  c.release(GameClock::too_small, 7000);
+  EXPECT_TRUE(c.held());
+  c.release(GameClock::suspended, 9000);
+  EXPECT_FALSE(c.held());
+  EXPECT_EQ(c.game_ns(9500), 1500);
+  EXPECT_EQ(c.real_ns(2000), 10000);  // a deadline set in game time comes 8000 later
+}
+
+}  // namespace
+}  // namespace rx

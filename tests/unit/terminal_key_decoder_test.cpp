@@ -1,0 +1,127 @@
+// Terminal input bytes and the key codes they give, without a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_decoder.h"
+
+namespace rx {
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+
+// Feeds every byte at time t (all at once, as one read() would hand them over), then lets the
+// Escape timer run out; returns every code in order.
+std::vector<int> decode(const std::string& bytes, bool utf8 = true) {
+  KeyDecoder d(utf8);
+  std::vector<int> codes;
+  KeyPress out[KeyDecoder::kMaxOut];
+  auto take = [&](int n) {
+    for (int k = 0; k < n; ++k)
+      for (int c = 0; c < out[k].n; ++c) codes.push_back(out[k].codes[c]);
+  };
+  for (unsigned char b : bytes) take(d.feed(b, 0, out));
+  take(d.expire(KeyDecoder::kEscapeWaitNs, out));
+  return codes;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  std::vector<int> codes;
+};
+
+TEST(TerminalKeyDecoder, BytesToCodes) {
+  const Case cases[] = {
+      {"letters and digits", "aZ5", {97, 90, 53}},
+      {"plus and minus", "+-", {43, 45}},
+      {"Enter", "\r", {13}},
+      {"Tab", "\t", {9}},
+      {"Backspace as DEL", "\x7f", {8}},
+      {"Backspace as Ctrl-H", "\b", {8}},
+      {"lone Escape", "\x1b", {27}},
+      {"cursor keys", "\x1b[A\x1b[D\x1b[C\x1b[B", {0, 72, 0, 75, 0, 77, 0, 80}},
+      {"cursor keys, application mode", "\x1bOA\x1bOD\x1bOC\x1bOB", {0, 72, 0, 75, 0, 77, 0, 80}},
+      {"cursor key with a modifier", "\x1b[1;5A", {0, 72}},
+      {"Home End",
+       "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~",
+       {0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79}},
+      {"Home End, rxvt", "\x1b[7~\x1b[8~", {0, 71, 0, 79}},
+      {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {0, 73, 0, 81, 0, 82, 0, 83}},
+      {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 59, 0, 60, 0, 61, 0, 62}},
+      {"F1..F5, VT220",
+       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+       {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
+      {"F6..F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+      {"F11 F12", "\x1b[23~\x1b[24~", {0, 133, 0, 134}},
+      {"F1..F5, Linux console", "\x1b[[A\x1b[[E", {0, 59, 0, 63}},
+      {"keypad digits", "\x1bOp\x1bOq\x1bOy", {48, 49, 57}},
+      {"keypad Enter + - * / .", "\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn", {13, 43, 45, 42, 47, 46}},
+      {"Shift-Tab", "\x1b[Z", {0, 15}},
+      {"umlauts and sharp s", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f", {132, 148, 129, 225}},
+      {"capital umlaut", "\xc3\x84", {142}},
+      {"a character with no byte", "\xe2\x82\xac", {}},
+      {"a broken UTF-8 sequence, then a letter", "\xc3x", {120}},
+      {"a stray continuation byte", "\x80q", {113}},
+      {"overlong UTF-8", "\xc0\xaf\xe0\x80\xaf", {}},
+      {"unknown CSI sequence dropped whole", "\x1b[99~\x1b[?25hx", {120}},
+      {"unknown SS3 sequence dropped whole", "\x1bOzy", {121}},
+      {"Alt and a letter dropped whole", "\x1bxq", {113}},
+      {"Escape twice", "\x1b\x1b", {27, 27}},
+      {"Escape, then a cursor key", "\x1b\x1b[A", {27, 0, 72}},
+      {"a control byte ends a sequence", "\x1b[1\r", {13}},
+      {"NUL, which would be half a key", std::string("\0a", 2), {97}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << c.what;
+}
+
+TEST(TerminalKeyDecoder, Latin1OutsideUtf8) {
+  EXPECT_EQ(decode("\xe4\xf6\xfc\xdf", false), (std::vector<int>{132, 148, 129, 225}));
+  EXPECT_EQ(decode("\xa4", false), std::vector<int>{});  // the currency sign has no byte
+}
+
+TEST(TerminalKeyDecoder, LoneEscapeWaitsOnlyItsTime) {
+  KeyDecoder d;
+  KeyPress out[KeyDecoder::kMaxOut];
+  EXPECT_EQ(d.feed(0x1b, 100 * kMs, out), 0);
+  EXPECT_EQ(d.deadline(), 100 * kMs + KeyDecoder::kEscapeWaitNs);
+  EXPECT_LE(KeyDecoder::kEscapeWaitNs, 25 * kMs);
+  EXPECT_EQ(d.expire(d.deadline() - 1, out), 0);
+  ASSERT_EQ(d.expire(d.deadline(), out), 1);
+  EXPECT_EQ(out[0], (KeyPress{{27, 0}, 1}));
+  EXPECT_FALSE(d.pending());
+  EXPECT_EQ(d.deadline(), KeyDecoder::kNever);
+}
+
+TEST(TerminalKeyDecoder, SequenceSplitAcrossReadsStaysOneKey) {
+  KeyDecoder d;
+  KeyPress out[KeyDecoder::kMaxOut];
+  EXPECT_EQ(d.feed(0x1b, 0, out), 0);
+  EXPECT_EQ(d.feed('[', 10 * kMs, out), 0);
+  ASSERT_EQ(d.feed('A', 20 * kMs, out), 1);
+  EXPECT_EQ(out[0], (KeyPress{{0, 72}, 2}));
+}
+
+TEST(TerminalKeyDecoder, EscapeThenLetterAfterTheWaitAreTwoKeys) {
+  KeyDecoder d;
+  KeyPress out[KeyDecoder::kMaxOut];
+  EXPECT_EQ(d.feed(0x1b, 0, out), 0);
+  ASSERT_EQ(d.feed('x', KeyDecoder::kEscapeWaitNs, out), 2);
+  EXPECT_EQ(out[0], (KeyPress{{27, 0}, 1}));
+  EXPECT_EQ(out[1], (KeyPress{{'x', 0}, 1}));
+}
+
+TEST(TerminalKeyDecoder, AnUnfinishedSequenceIsDroppedAtItsDeadline) {
+  KeyDecoder d;
+  KeyPress out[KeyDecoder::kMaxOut];
+  d.feed(0x1b, 0, out);
+  d.feed('[', 0, out);
+  d.feed('1', 0, out);
+  EXPECT_EQ(d.expire(d.deadline(), out), 0);
+  ASSERT_EQ(d.feed('q', 50 * kMs, out), 1);
+  EXPECT_EQ(out[0], (KeyPress{{'q', 0}, 1}));
+}
+
+}  // namespace
+}  // namespace rx
