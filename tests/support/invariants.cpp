@@ -1,5 +1,7 @@
 #include "support/invariants.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 
@@ -64,13 +66,31 @@ std::string TickInvariants::check() {
     if (feld[k] < 0 || feld[k] > 4)
       return "cell " + cell_name(k) + " holds code " + std::to_string(feld[k]);
 
-  // The walls are a level's own. A pass can go on after the key l or the ninth goody has
-  // already raised `level`, so the level built last counts too.
+  // The walls are a level's own. A pass can go on after the key l, Escape or the ninth goody
+  // has already changed `level`, so the field may hold the walls of the level built last.
   std::set<int> walls = walls_now();
-  if (level >= 1 && level <= 10 && walls == walls_of(level)) {
-    built_ = level;
-  } else if (built_ == 0 || walls != walls_of(built_)) {
-    return "the walls are not those of level " + std::to_string(level);
+  if (built_ == 0 || walls != walls_of(built_)) {
+    const int before = built_;
+    built_ = 0;
+    for (int n = 1; n <= 10 && built_ == 0; ++n)
+      if (walls == walls_of(n)) built_ = n;
+    if (built_ == 0) {
+      std::string diff;
+      int nearest = 1;
+      size_t fewest = SIZE_MAX;
+      for (int n = 1; n <= 10; ++n) {
+        size_t d = 0;
+        for (int k = 0; k < kFieldCells; ++k) d += walls.count(k) != walls_of(n).count(k);
+        if (d < fewest) fewest = d, nearest = n;
+      }
+      const std::set<int>& want = walls_of(nearest);
+      diff = " from level " + std::to_string(nearest) + ":";
+      for (int k = 0; k < kFieldCells; ++k)
+        if (walls.count(k) != want.count(k))
+          diff += " " + cell_name(k) + "=" + std::to_string(feld[k]);
+      return "the walls are those of no level (level " + std::to_string(level) + ", built " +
+             std::to_string(before) + "; differing:" + diff + ")";
+    }
   }
 
   int goodies_on_field = 0;
@@ -87,7 +107,11 @@ std::string TickInvariants::check() {
     std::set<int> body;
     for (int k = 0; k < kFieldCells; ++k)
       if (feld[k] == kBody) body.insert(k);
-    if (body != ring)
+    // After the key l in a goody's tick the pass goes on over the old level's field, and the
+    // body left behind stays there as blocks; the new snake's own cells are still all body.
+    const bool carried_on = level != built_;
+    const bool ring_in_body = std::includes(body.begin(), body.end(), ring.begin(), ring.end());
+    if (carried_on ? !ring_in_body : body != ring)
       return "the body holds " + std::to_string(body.size()) + " cells, the ring's last " +
              std::to_string(actlgt) + " head positions " + std::to_string(ring.size());
     if (feld[head] == kGoody) return "a goody lies under the head at " + cell_name(head);

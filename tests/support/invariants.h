@@ -16,7 +16,7 @@ class TickInvariants {
   std::string check();
 
  private:
-  int built_ = 0;  // the level whose walls the field holds, once seen
+  int built_ = 0;  // the level whose walls the field held at the last check
 };
 
 }  // namespace rx
