@@ -36,14 +36,14 @@ std::vector<Episode> run(ToneScheduler& sched, ToneQueue& queue,
   const int64_t give_up = changes.back().t_ns + 1000 * kMs;  // a scheduler that never idles
   while (now < give_up) {
     queue_stamped();
-    if (sched.idle()) {
-      if (next == changes.size()) break;
-      now = changes[next].t_ns;
-      queue_stamped();
-      now += kWakeNs;
+    if (sched.silent()) {
+      if (queue.empty()) {
+        if (next == changes.size()) break;
+        now = changes[next].t_ns + kWakeNs;
+        queue_stamped();
+      }
       sched.anchor(now, queued);
       episodes.push_back({now, queued, {}});
-      continue;
     }
     int64_t due = sched.next_block_due_ns();
     int64_t stamp =

@@ -19,4 +19,13 @@ void audio_close();
 // Silences the output from a signal handler: async-signal-safe, no locks, no allocation.
 void audio_kill_from_signal();
 
+// How the output fares, for tools and diagnostics.
+struct AudioStats {
+  bool open = false;
+  bool device_lost = false;  // a write failed for good; silent since
+  int late_changes = 0;      // changes that came after their sample was rendered
+  int64_t thread_cpu_ns = 0;
+};
+AudioStats audio_stats();
+
 }  // namespace rx

@@ -16,15 +16,12 @@ int64_t floor_div(int64_t a, int64_t b) {
 ToneScheduler::ToneScheduler(ToneQueue& queue, int64_t latency_ns)
     : queue_(queue), latency_samples_(latency_ns * kAudioRate / kNsPerSecond) {}
 
-bool ToneScheduler::idle() const {
-  return synth_.quiet() && !pending_ && queue_.empty();
-}
-
 void ToneScheduler::anchor(int64_t now_ns, int64_t queued_samples) {
   t0_ns_ = now_ns;
   // However much the device holds, a change stamped just before the anchor must still fit.
   lead_samples_ = std::max<int64_t>(kBlockSamples, latency_samples_ - queued_samples);
   next_sample_ = 0;
+  running_ = true;
 }
 
 int64_t ToneScheduler::sample_of(int64_t t_ns) const {
@@ -58,6 +55,7 @@ const int16_t* ToneScheduler::render_block() {
   }
   synth_.render(block_.data() + (done - start), size_t(end - done));
   next_sample_ = end;
+  running_ = !(synth_.quiet() && !pending_ && queue_.empty());
   return block_.data();
 }
 

@@ -21,8 +21,9 @@ class ToneScheduler {
 
   ToneScheduler(ToneQueue& queue, int64_t latency_ns);
 
-  // Silent, nothing fading and nothing queued: the next change starts a fresh timeline.
-  bool idle() const;
+  // The last block ended in silence with nothing queued: the timeline is over, and the next
+  // change starts a fresh one.
+  bool silent() const { return !running_; }
 
   // Starts a timeline at now_ns on a device that still holds queued_samples to play, so
   // that the device's clock and the system clock never drift apart by more than one effect.
@@ -50,6 +51,7 @@ class ToneScheduler {
   SquareSynth synth_;
   std::array<int16_t, kBlockSamples> block_{};
   int late_ = 0;
+  bool running_ = false;
 };
 
 }  // namespace rx
