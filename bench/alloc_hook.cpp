@@ -1,11 +1,12 @@
 // Counts every heap allocation of the process, for the benchmark build only. SIGUSR1 writes
 // the count so far as one decimal line to the file descriptor named by RINGELIX_ALLOC_FD.
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -59,5 +60,7 @@ void* realloc(void* p, size_t n) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_realloc(p, n);
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+  __libc_free(p);
+}
 }

@@ -30,6 +30,10 @@ void move() {
   int16_t key = 0;
   int16_t slot = 0;
   int16_t head = 0;
+  // A pass never reads the ring slots of the pass before. The key l raises the level early
+  // in a tick, and that tick still grows the snake to actlgt 0; without this the first tick
+  // here would erase the old pass's last head cell, a wall, heart or goody of the new level.
+  actlgt = -1;
   setgoody();
   textcolor(farbe);
   while (erg == 1) {

@@ -1,9 +1,8 @@
 #include "support/invariants.h"
 
-#include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
-#include <set>
 
 #include "core/game.h"
 #include "core/globals.h"
@@ -14,10 +13,12 @@ namespace rx {
 
 namespace {
 
+using Cells = std::bitset<kFieldCells>;
+
 // The wall cells of each level as its builder makes them, built once on a scratch copy of
 // the field so that the game's own field is left as it was.
-const std::set<int>& walls_of(int n) {
-  static std::set<int> walls[11];
+const Cells& walls_of(int n) {
+  static Cells walls[11];
   static bool done[11] = {};
   if (!done[n]) {
     int16_t saved[kFieldCells];
@@ -26,7 +27,7 @@ const std::set<int>& walls_of(int n) {
     setfeld();
     setlevel(static_cast<int16_t>(n));
     for (int k = 0; k < kFieldCells; ++k)
-      if (feld[k] == kWall) walls[n].insert(k);
+      if (feld[k] == kWall) walls[n].set(k);
     for (int k = 0; k < kFieldCells; ++k) feld[k] = saved[k];
     i = saved_i;
     done[n] = true;
@@ -34,10 +35,10 @@ const std::set<int>& walls_of(int n) {
   return walls[n];
 }
 
-std::set<int> walls_now() {
-  std::set<int> w;
+Cells walls_now() {
+  Cells w;
   for (int k = 0; k < kFieldCells; ++k)
-    if (feld[k] == kWall) w.insert(k);
+    if (feld[k] == kWall) w.set(k);
   return w;
 }
 
@@ -68,7 +69,7 @@ std::string TickInvariants::check() {
 
   // The walls are a level's own. A pass can go on after the key l, Escape or the ninth goody
   // has already changed `level`, so the field may hold the walls of the level built last.
-  std::set<int> walls = walls_now();
+  Cells walls = walls_now();
   if (built_ == 0 || walls != walls_of(built_)) {
     const int before = built_;
     built_ = 0;
@@ -80,14 +81,13 @@ std::string TickInvariants::check() {
       size_t fewest = SIZE_MAX;
       for (int n = 1; n <= 10; ++n) {
         size_t d = 0;
-        for (int k = 0; k < kFieldCells; ++k) d += walls.count(k) != walls_of(n).count(k);
+        for (int k = 0; k < kFieldCells; ++k) d += walls[k] != walls_of(n)[k];
         if (d < fewest) fewest = d, nearest = n;
       }
-      const std::set<int>& want = walls_of(nearest);
+      const Cells& want = walls_of(nearest);
       diff = " from level " + std::to_string(nearest) + ":";
       for (int k = 0; k < kFieldCells; ++k)
-        if (walls.count(k) != want.count(k))
-          diff += " " + cell_name(k) + "=" + std::to_string(feld[k]);
+        if (walls[k] != want[k]) diff += " " + cell_name(k) + "=" + std::to_string(feld[k]);
       return "the walls are those of no level (level " + std::to_string(level) + ", built " +
              std::to_string(before) + "; differing:" + diff + ")";
     }
@@ -101,25 +101,26 @@ std::string TickInvariants::check() {
   // before the head's own.
   const int head = lgtfeld[(actlgtpos + kRingSlots - 1) % kRingSlots];
   if (actlgt >= 0) {
-    std::set<int> ring;
+    Cells ring;
     for (int k = 0; k < actlgt; ++k)
-      ring.insert(lgtfeld[(actlgtpos + 2 * kRingSlots - 2 - k) % kRingSlots]);
-    std::set<int> body;
+      ring.set(lgtfeld[(actlgtpos + 2 * kRingSlots - 2 - k) % kRingSlots]);
+    Cells body;
     for (int k = 0; k < kFieldCells; ++k)
-      if (feld[k] == kBody) body.insert(k);
+      if (feld[k] == kBody) body.set(k);
     // After the key l in a goody's tick the pass goes on over the old level's field, and the
     // body left behind stays there as blocks; the new snake's own cells are still all body.
     const bool carried_on = level != built_;
-    const bool ring_in_body = std::includes(body.begin(), body.end(), ring.begin(), ring.end());
+    const bool ring_in_body = (ring & ~body).none();
     if (carried_on ? !ring_in_body : body != ring)
-      return "the body holds " + std::to_string(body.size()) + " cells, the ring's last " +
-             std::to_string(actlgt) + " head positions " + std::to_string(ring.size());
+      return "the body holds " + std::to_string(body.count()) + " cells, the ring's last " +
+             std::to_string(actlgt) + " head positions " + std::to_string(ring.count());
     if (feld[head] == kGoody) return "a goody lies under the head at " + cell_name(head);
   }
 
   const Screen& sc = screen();
   const bool boxed = box_on_screen();
-  for (int k : walls) {
+  for (int k = 0; k < kFieldCells; ++k) {
+    if (!walls[k]) continue;
     const int x = k % 80 + 1, y = k / 80 + 1;
     if (k == head) continue;  // a hit draws the head over the wall
     if (boxed && x >= 27 && x <= 52 && y >= 10 && y <= 16) continue;
