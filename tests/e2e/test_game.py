@@ -131,10 +131,12 @@ class GameInTmux(unittest.TestCase):
         self.assertEqual(lines[0].rstrip(), "Ringelix V2.5")
         t.send("Escape")
         self.assertEqual(t.wait_exit(10), 0)
-        lines = t.wait_text("Adios, Amigo!")
-        self.assertEqual([line.rstrip() for line in lines[:4]],
-                         ["", "Ringelix beendet", "", "    Adios, Amigo!"])
-
+        t.wait_text("Adios, Amigo!")
+        # From the top of the pane's history: tmux's note on the ended program may scroll the
+        # screen by a row.
+        everything = t.tmux("capture-pane", "-t", "0", "-p", "-S", "-")
+        rows = [row.rstrip() for row in everything.split("\n")]
+        self.assertEqual(rows[:4], ["", "Ringelix beendet", "", "    Adios, Amigo!"])
 
 if __name__ == "__main__":
     unittest.main()
