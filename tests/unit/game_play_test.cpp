@@ -9,7 +9,7 @@
 namespace rx {
 namespace {
 
-constexpr uint8_t kUp = 72, kLeft = 75, kDown = 80;
+constexpr uint8_t kLeft = 75, kDown = 80;
 
 class PlayTest : public GameFixture {
  protected:
@@ -172,6 +172,44 @@ INSTANTIATE_TEST_SUITE_P(Lives, EscapeAtHitTest,
                          ::testing::Values(EscapeAtHit{"last_life", 1, -1, 4},
                                            EscapeAtHit{"lives_left", 3, 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayTest, ExtraLifeCountsOnceAndIsGoneWhenTheLevelIsRebuilt) {
+  press_in_tick(40, {0, kDown});  // from (41, 2) down column 41 to the heart at (41, 13)
+  answer_boxes(1);
+  sounds = 1;
+  on_tick(50, [this] {
+    EXPECT_EQ(head_cell(), cell_of(41, 13));
+    EXPECT_EQ(lives, 4);
+    EXPECT_EQ(livelast, 4);
+    EXPECT_EQ(extralive, 1);
+    EXPECT_EQ(feld[cell_of(41, 13)], kEmpty);
+    ASSERT_GE(host.tones().size(), 4u);
+    EXPECT_EQ(host.tones()[host.tones().size() - 4].divisor, kSpeakerClockHz / 1500);
+  });
+  on_tick(62, [] {  // tick 1 after running into the bottom frame
+    EXPECT_EQ(lives, 3);
+    EXPECT_EQ(screen().at(41, 13), (Cell{' ', 7, 0}));
+    EXPECT_EQ(feld[cell_of(41, 13)], kEmpty);
+  });
+  EXPECT_EQ(play(8), Ended::stalled);
+  EXPECT_EQ(ticks(), 61 + 77) << "the second pass runs into (80, 2) in its tick 78";
+}
+
+// The first code of a tick is kept until another arrives: an l read in the tick of a goody
+// lets the pass go on, and the next tick skips once more.
+TEST_F(PlayTest, KeyLInTheTickOfAGoodyActsAgainInTheNextTick) {
+  press_in_tick(26, {0, kDown});  // from (27, 2) down to goody 1 at (27, 5)
+  press_in_tick(28, {'l'});
+  answer_boxes(2);
+  EXPECT_EQ(play(8), Ended::stalled);
+  ASSERT_EQ(key_waits().size(), 3u);
+  EXPECT_EQ(key_waits()[0].row12, "║        Level  2        ║");
+  EXPECT_EQ(key_waits()[0].tick, 27);
+  EXPECT_EQ(key_waits()[1].row12, "║        Level  3        ║");
+  EXPECT_EQ(key_waits()[1].tick, 28);
+  EXPECT_EQ(key_waits()[2].level, 3);
+  EXPECT_EQ(key_waits()[2].row12, "║        Oh, oh...       ║");
+}
 
 TEST_F(PlayTest, TheRingWrapsFrom99To0) {
   actlgtpos = 99;
