@@ -41,22 +41,77 @@ class Tmux:
             raise RuntimeError("tmux %s failed: %s" % (" ".join(args), r.stderr.strip()))
         return r.stdout
 
-    def start(self, command, cwd=None):
+    def start(self, command, cwd=None, linger=0):
         """Start `command` (a shell command line) in a fresh window of width x height.
 
         The command runs under sh; its exit status is written to status_file so that tests
-        can read it after the program ends (the pane stays open: remain-on-exit).
+        can read it after the program ends (the pane stays open: remain-on-exit). With
+        linger, the shell stays that many seconds after it, so that the pane's state (the
+        cursor, the alternate screen) can still be read from a live pane.
         """
         self.status_file = os.path.join(self.tmpdir, "status")
         envs = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in self.env.items())
         if self.term:
             envs = "TERM=%s %s" % (shlex.quote(self.term), envs)
         line = "%s %s; echo $? > %s" % (envs, command, shlex.quote(self.status_file))
+        if linger:
+            line += "; sleep %s" % linger
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                   "-c", cwd or self.tmpdir, "sh", "-c", line)
         self.tmux("set-option", "-g", "remain-on-exit", "on")
         self.tmux("set-option", "-g", "status", "off")
         self.started = True
+
+    def start_shell(self, prompt="rx$ ", cwd=None):
+        """Start an interactive shell with job control (Ctrl-Z, fg) and wait for its prompt.
+
+        Type command lines with run(); the prompt is `prompt`, the shell reads no rc files.
+        """
+        self.prompt = prompt
+        env = ["env", "PS1=" + prompt, "HISTFILE=/dev/null"]
+        env += ["%s=%s" % (k, v) for k, v in self.env.items()]
+        if self.term:
+            env.append("TERM=" + self.term)
+        self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
+                  "-c", cwd or self.tmpdir, *env, "bash", "--norc", "--noprofile", "-i")
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+        self.tmux("set-option", "-g", "status", "off")
+        self.started = True
+        self.wait_text(prompt.strip())
+
+    def run(self, line):
+        """Type a command line into the shell started by start_shell() and press Enter."""
+        self.literal(line)
+        self.send("Enter")
+
+    def pipe_output(self, path):
+        """From now on append every byte the pane's program writes to the file at path."""
+        self.tmux("pipe-pane", "-t", "0", "cat >> %s" % shlex.quote(path))
+
+    def stty_around(self, command):
+        """command wrapped so that the terminal's mode (stty -g) is saved before and after it;
+        the exit status stays command's. Compare with stty_before_after()."""
+        return "stty -g > stty-before; %s; s=$?; stty -g > stty-after; (exit $s)" % command
+
+    def stty_before_after(self):
+        with open(os.path.join(self.tmpdir, "stty-before")) as b:
+            before = b.read()
+        with open(os.path.join(self.tmpdir, "stty-after")) as a:
+            return before, a.read()
+
+    def pane_format(self, fmt):
+        """A tmux format of the pane, e.g. '#{cursor_flag}' or '#{alternate_on}'."""
+        return self.tmux("display-message", "-t", "0", "-p", fmt).strip()
+
+    def wait_format(self, fmt, expected, timeout=5.0):
+        """Poll pane_format(fmt) until it reads expected (tmux applies output a little later
+        than a program exits); returns the last value read."""
+        end = time.monotonic() + timeout
+        value = self.pane_format(fmt)
+        while value != expected and time.monotonic() < end:
+            time.sleep(0.02)
+            value = self.pane_format(fmt)
+        return value
 
     def kill(self):
         if self.started:
@@ -176,3 +231,40 @@ def cells_with_colours(ansi_line):
     return cells
 
 
+
+
+# -- the probe (tests/tools/probe.cpp): what it shows ---------------------------------------
+PROBE = os.path.join(BUILD, "tests", "probe")
+
+
+def _probe_field(lines, label):
+    for ln in lines:
+        if ln.startswith(label + ":"):
+            return ln[len(label) + 1:].split()
+    return None
+
+
+def probe_keys(lines):
+    """The codes the probe has read so far (row 6), oldest first, without its -1 start mark."""
+    codes = [int(v) for v in (_probe_field(lines, "keys") or [])]
+    return codes[1:] if codes[:1] == [-1] else codes
+
+
+def probe_clock(lines):
+    """The probe's game clock in milliseconds (row 8), or None when not shown."""
+    v = _probe_field(lines, "clock")
+    return int(v[0]) if v else None
+
+
+def probe_pid(lines):
+    v = _probe_field(lines, "pid")
+    return int(v[0]) if v else None
+
+
+def sigint_ignored(pid):
+    """Whether the process ignores SIGINT (from /proc/PID/status)."""
+    with open("/proc/%d/status" % pid) as f:
+        for ln in f:
+            if ln.startswith("SigIgn:"):
+                return bool(int(ln.split()[1], 16) & (1 << (2 - 1)))
+    return False

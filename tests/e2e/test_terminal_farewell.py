@@ -1,0 +1,43 @@
+"""The farewell: written after the terminal is given back, so it stays on the user's screen with
+the shell's prompt on a line of its own; redirected, exactly its bytes and nothing else."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmuxlib import GAME, Tmux  # noqa: E402
+
+FAREWELL = b"\nRingelix beendet\n\n    Adios, Amigo!"
+
+
+def after_command(lines):
+    """The five rows after the command line that started the game."""
+    lines = [ln.rstrip() for ln in lines]
+    start = next((i for i, ln in enumerate(lines) if ln.endswith(GAME)), None)
+    return [] if start is None else lines[start + 1:start + 6]
+
+
+class FarewellTest(unittest.TestCase):
+    def test_on_the_terminal(self):
+        with Tmux() as t:
+            t.start_shell()
+            t.run(GAME)
+            t.wait_text("Ringelix V2.5")
+            t.send("Escape")
+            lines = t.wait_for(lambda ls: after_command(ls)[-1:] == ["rx$"], what="the prompt after the farewell")
+            self.assertEqual(after_command(lines), ["", "Ringelix beendet", "", "    Adios, Amigo!", "rx$"])
+            self.assertFalse(any("Geschwindigkeit" in ln for ln in lines), "the game's screen is gone")
+
+    def test_redirected_to_a_file(self):
+        with Tmux() as t:
+            t.start("%s > farewell.txt" % GAME)
+            t.wait_text("Ringelix V2.5")
+            t.send("Escape")
+            self.assertEqual(t.wait_exit(), 0)
+            with open(os.path.join(t.tmpdir, "farewell.txt"), "rb") as f:
+                self.assertEqual(f.read(), FAREWELL)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,60 @@
+"""No terminal to play on: without a controlling terminal (as under setsid), or with a TERM that
+is unknown or cannot position the cursor, one line on standard error, exit status 1, and
+nothing else written."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmuxlib import GAME, PROBE, Tmux  # noqa: E402
+
+
+def read_when_ends_with(path, mark, timeout=5.0):
+    """The file's bytes once they end with mark (tmux's recording lags a little)."""
+    end = time.monotonic() + timeout
+    data = b""
+    while time.monotonic() < end:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                data = f.read()
+            if data.endswith(mark):
+                break
+        time.sleep(0.02)
+    return data
+
+
+class NoTerminalTest(unittest.TestCase):
+    def test_no_controlling_terminal(self):
+        for program in (GAME, PROBE):
+            with self.subTest(os.path.basename(program)):
+                r = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True,
+                                   start_new_session=True, timeout=10)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stdout, b"")
+                lines = r.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertIn("/dev/tty", lines[0])
+
+    def test_unusable_term(self):
+        for term in ("dumb", "no-such-terminal"):
+            with self.subTest(term), Tmux() as t:
+                raw = os.path.join(t.tmpdir, "raw")
+                # The pause lets the pane's output be recorded before the game starts; the
+                # mark after it shows the recording works.
+                t.start("sleep 0.3; TERM=%s %s > out 2> err; s=$?; printf END; (exit $s)" % (term, GAME))
+                t.pipe_output(raw)
+                self.assertEqual(t.wait_exit(), 1)
+                with open(os.path.join(t.tmpdir, "err")) as f:
+                    lines = f.read().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("'%s'" % term, lines[0])
+                self.assertIn("TERM", lines[0])
+                self.assertEqual(os.path.getsize(os.path.join(t.tmpdir, "out")), 0)
+                self.assertEqual(read_when_ends_with(raw, b"END"), b"END", "nothing written to the terminal")
+
+
+if __name__ == "__main__":
+    unittest.main()

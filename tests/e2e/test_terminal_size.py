@@ -1,0 +1,90 @@
+"""The terminal's size: a message in a terminal smaller than 80x25 with the game's clock held
+until it is large enough, the screen centred in a larger one, and a resize repainting at once."""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmuxlib import PROBE, Tmux, probe_clock  # noqa: E402
+
+MESSAGE = "needs a terminal of 80x25"
+
+
+def probe_shown(lines):
+    """The probe's screen is up, wherever it stands."""
+    stripped = [ln.strip() for ln in lines]
+    return any(ln.startswith("glyphs:") for ln in stripped) and probe_clock(stripped) is not None
+
+
+class SizeTest(unittest.TestCase):
+    def test_too_small_holds_the_clock_until_large_enough(self):
+        with Tmux(80, 25) as t:
+            t.start(PROBE)
+            lines = t.wait_for(lambda ls: (probe_clock(ls) or 0) >= 300, what="the clock running")
+            clock_before, shrunk_at = probe_clock(lines), time.monotonic()
+            t.resize(80, 24)
+            lines = t.wait_text(MESSAGE)
+            text = " ".join(" ".join(lines).split())
+            self.assertIn("80x25", text)
+            self.assertIn("this one is 80x24", text)
+            self.assertFalse(any("glyphs:" in ln for ln in lines), "the message stands in place of the screen")
+
+            time.sleep(1.5)
+            t.literal("q")  # ignored while the game is held
+            t.resize(80, 25)
+            lines = t.wait_for(probe_shown, what="the screen back")
+            wall_ms = 1000 * (time.monotonic() - shrunk_at)
+            self.assertIn("☻♥█╔═╗║╚╝☺äA", lines[1], "the whole screen is back")
+            ran_ms = probe_clock(lines) - clock_before
+            # Of the wall time since the shrink, the 1.5 s spent too small did not count.
+            self.assertLess(ran_ms, wall_ms - 1200, "clock held while too small")
+            t.wait_for(lambda ls: probe_clock(ls) > clock_before + ran_ms, what="the clock running again")
+            t.literal("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_starts_with_the_message_when_too_small(self):
+        with Tmux(70, 20) as t:
+            t.start(PROBE)
+            lines = t.wait_text(MESSAGE)
+            self.assertIn("70x20", " ".join(lines))
+            t.resize(80, 25)
+            t.wait_for(probe_shown, what="the screen after growing")
+            t.literal("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_centred_in_a_larger_terminal(self):
+        with Tmux(100, 31) as t:
+            t.start(PROBE)
+            lines = t.wait_for(probe_shown, what="the probe")
+            top, left = (31 - 25) // 2, (100 - 80) // 2
+            for y in range(top):
+                self.assertEqual(lines[y].strip(), "", "row %d above the screen is blank" % y)
+            self.assertEqual(lines[top][left:left + 5], "probe")
+            self.assertEqual(lines[top + 1][left:left + 21], "glyphs:  ☻♥█╔═╗║╚╝☺äA")
+            self.assertEqual(lines[top + 23][left:left + 6], "bottom")
+            for y, ln in enumerate(lines):
+                self.assertEqual(ln[:left].strip(), "", "left margin of row %d" % y)
+                self.assertEqual(ln[left + 80:].strip(), "", "right margin of row %d" % y)
+            for y in range(top + 25, 31):
+                self.assertEqual(lines[y].strip(), "", "row %d below the screen is blank" % y)
+            t.literal("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_resize_repaints_at_once(self):
+        with Tmux(80, 25) as t:
+            t.start(PROBE)
+            t.wait_for(probe_shown, what="the probe")
+            t.resize(120, 35)
+            lines = t.wait_for(lambda ls: ls[5][20:25] == "probe", timeout=2, what="the screen moved to the centre")
+            self.assertEqual(lines[6][20:41], "glyphs:  ☻♥█╔═╗║╚╝☺äA")
+            self.assertEqual(lines[0].strip(), "", "nothing left where the screen stood")
+            t.resize(80, 25)
+            t.wait_for(lambda ls: ls[0][:5] == "probe", timeout=2, what="the screen back at the top left")
+            t.literal("q")
+            self.assertEqual(t.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
