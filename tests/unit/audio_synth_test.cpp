@@ -39,15 +39,19 @@ Played play(const std::vector<int>& step_hz) {
   return p;
 }
 
-// Sign changes of the output in [from, to), located between samples by linear interpolation.
+// Sign changes of the output in [from, to), located between the samples on either side by
+// linear interpolation (a sample of exactly 0 may stand between them).
 std::vector<double> edges(const std::vector<int16_t>& s, int64_t from, int64_t to) {
   std::vector<double> out;
-  int64_t last = std::min<int64_t>(to, int64_t(s.size()) - 1);
-  for (int64_t n = std::max<int64_t>(from, 1); n <= last; ++n) {
-    double a = s[n - 1], b = s[n];
-    if (!((a < 0 && b > 0) || (a > 0 && b < 0))) continue;
-    double at = double(n - 1) + a / (a - b);
-    if (at >= double(from) && at < double(to)) out.push_back(at);
+  int64_t last = -1;  // the latest sample that was not 0
+  for (int64_t n = 0; n < int64_t(s.size()); ++n) {
+    if (s[n] == 0) continue;
+    if (last >= 0 && (s[last] < 0) != (s[n] < 0)) {
+      double a = s[last], b = s[n];
+      double at = double(last) + double(n - last) * a / (a - b);
+      if (at >= double(from) && at < double(to)) out.push_back(at);
+    }
+    last = n;
   }
   return out;
 }

@@ -1,0 +1,148 @@
+"""The real binary's sound through the real ALSA library, on a machine without a sound card:
+an ALSA configuration of the test's own sends the default device into a file, and the file
+is read back as the sound the player would have heard."""
+
+import array
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from tmuxlib import GAME, SOURCE, Tmux  # noqa: E402
+
+RATE = 48000
+CLOCK_HZ = 1193181
+CAPTURE_CONF = os.path.join(SOURCE, "tests", "e2e", "alsa", "capture.conf")
+TONE_LEVEL = 8000
+
+
+def pitch(hz):
+    return CLOCK_HZ / (CLOCK_HZ // hz)
+
+
+START_SWEEP = [pitch(f) for f in range(500, 1000, 3)]
+LEVEL_SOUND = [pitch(f) for f in range(1000, 2000, 4)] + [pitch(f) for f in range(2000, 1000, -4)]
+
+
+def load(path):
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        samples.frombytes(f.read())
+    return samples
+
+
+def sounding_stretches(samples, gap=RATE // 100):
+    """(first, end) of each run of sound; silence shorter than `gap` belongs to the run."""
+    runs, first, last = [], None, None
+    for n, v in enumerate(samples):
+        if v == 0:
+            continue
+        if first is None:
+            first = n
+        elif n - last > gap:
+            runs.append((first, last + 1))
+            first = n
+        last = n
+    if first is not None:
+        runs.append((first, last + 1))
+    return runs
+
+
+def periods(samples, first, end):
+    """(position in ms from `first`, pitch in Hz) of each cycle: from one sign change to the
+    next but one, so that rising and falling edges are never measured against each other."""
+    edges, last = [], None  # last: (index, value) of the latest sample that was not 0
+    for n in range(first, end):
+        v = samples[n]
+        if v == 0:
+            continue
+        if last and (last[1] < 0) != (v < 0):
+            i, a = last
+            edges.append(i + (n - i) * a / (a - v))
+        last = (n, v)
+    return [(((e0 + e2) / 2 - first) * 1000 / RATE, RATE / (e2 - e0))
+            for e0, e2 in zip(edges, edges[2:])]
+
+
+class AudioTest(unittest.TestCase):
+    def check_effect(self, samples, stretch, steps, name):
+        first, end = stretch
+        length_ms = (end - first) * 1000 / RATE
+        # The game's 1 ms waits each overshoot a little; the ramp adds one more millisecond.
+        self.assertGreaterEqual(length_ms, len(steps), name)
+        self.assertLessEqual(length_ms, len(steps) * 1.5 + 20, name)
+        self.assertLessEqual(abs(samples[first]), TONE_LEVEL // 8, name + ": click at the start")
+        self.assertLessEqual(abs(samples[end - 1]), TONE_LEVEL // 8, name + ": click at the end")
+        self.assertLessEqual(max(abs(v) for v in samples[first:end]), TONE_LEVEL, name)
+        # The cycles walk through the steps in order: each sounds the pitch of the step
+        # reached so far or of one of the next few, so no step is skipped or off pitch however
+        # unevenly the game's waits fall.
+        k = 0
+        for at_ms, hz in periods(samples, first, end):
+            error, j = min((abs(hz - steps[j]) / steps[j], j)
+                           for j in range(max(0, k - 1), min(len(steps), k + 4)))
+            self.assertLess(error, 0.01, "%s: %.1f Hz at %.2f ms after step %d (%.1f Hz)"
+                            % (name, hz, at_ms, k + 1, steps[k]))
+            k = max(k, j)
+        self.assertGreaterEqual(k, len(steps) - 2, name + ": the last steps")
+        peaks = [hz for _, hz in periods(samples, first, end)]
+        self.assertLess(abs(max(peaks) - max(steps)) / max(steps), 0.01, name + ": top pitch")
+
+    def test_start_sweep_then_level_sound_and_nothing_else(self):
+        with Tmux(env={"ALSA_CONFIG_PATH": CAPTURE_CONF}) as t:
+            capture = os.path.join(t.tmpdir, "sound.raw")
+            t.env["RINGELIX_CAPTURE"] = capture
+            t.start("env -u RINGELIX_AUDIO " + GAME)
+            t.wait_text("Geschwindigkeit waehlen")
+            t.literal("s")
+            t.wait_text("(S)ound: AN")
+            t.literal("1")
+            t.wait_for(lambda ls: not any("Geschwindigkeit" in ln for ln in ls), what="the game")
+            t.literal("l")
+            t.wait_text("Taste druecken")
+            # The level sound lasts half a second; the thread writes it as it goes.
+            wanted = (167 + 500) * RATE // 1000 * 2
+            end = time.monotonic() + 10
+            while time.monotonic() < end and os.path.getsize(capture) < wanted + RATE // 10:
+                time.sleep(0.05)
+            t.send("Escape")  # dismisses the box; the next level starts
+            t.send("Escape")  # leaves the game
+            t.wait_text("Geschwindigkeit waehlen")
+            t.send("Escape")
+            self.assertEqual(t.wait_exit(), 0)
+            samples = load(capture)
+
+        stretches = sounding_stretches(samples)
+        self.assertEqual(len(stretches), 2, "the start-up sweep and the level sound: %s" % stretches)
+        self.check_effect(samples, stretches[0], START_SWEEP, "start-up sweep")
+        self.check_effect(samples, stretches[1], LEVEL_SOUND, "level sound")
+
+    def test_without_audio_the_game_runs_silent_and_says_nothing(self):
+        cases = [
+            ("audio off", {"RINGELIX_AUDIO": "none", "ALSA_CONFIG_PATH": CAPTURE_CONF}),
+            ("no such device", {"RINGELIX_AUDIO": "nosuchdevice", "ALSA_CONFIG_PATH": CAPTURE_CONF}),
+            ("no default device", {"ALSA_CONFIG_PATH": os.devnull}),
+        ]
+        for name, env in cases:
+            with self.subTest(name), Tmux(env=env) as t:
+                capture = os.path.join(t.tmpdir, "sound.raw")
+                t.env["RINGELIX_CAPTURE"] = capture
+                errors = os.path.join(t.tmpdir, "stderr")
+                unset = "" if "RINGELIX_AUDIO" in env else "env -u RINGELIX_AUDIO "
+                # Standard error apart, so that a message wiped by the first screen still shows.
+                t.start("%s%s 2>%s" % (unset, GAME, errors))
+                t.wait_text("Beenden mit Escape")
+                time.sleep(0.3)  # the start-up sweep has played, or would have
+                lines = t.screen()
+                self.assertTrue(lines[0].startswith("Ringelix V2.5"), "\n".join(lines))
+                self.assertFalse(any("ALSA" in ln or "snd_" in ln for ln in lines), "\n".join(lines))
+                t.send("Escape")
+                self.assertEqual(t.wait_exit(), 0)
+                with open(errors) as f:
+                    self.assertEqual(f.read(), "")
+                self.assertFalse(os.path.exists(capture), "nothing captured")
+
+
+if __name__ == "__main__":
+    unittest.main()
