@@ -57,6 +57,10 @@ class ProbeTest(unittest.TestCase):
             t.literal("ä")
             expected = [0, 72, 0, 80, 0, 75, 0, 77, 27, 97, 90, 0, 59, 132]
             t.wait_for(lambda ls: probe_keys(ls) == expected, what="keys %s" % expected)
+            # The keypad in application mode, whose sequences tmux-256color does not describe.
+            t.send("KP1", "KP5", "KPEnter", "KP+", "KP-")
+            expected += [49, 53, 13, 43, 45]
+            t.wait_for(lambda ls: probe_keys(ls) == expected, what="keypad keys %s" % expected)
 
             t.literal("q")
             self.assertEqual(t.wait_exit(), 0)
