@@ -4,7 +4,9 @@ is read back as the sound the player would have heard."""
 
 import array
 import os
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 
@@ -119,8 +121,14 @@ class AudioTest(unittest.TestCase):
         self.check_effect(samples, stretches[1], LEVEL_SOUND, "level sound")
 
     def test_without_audio_the_game_runs_silent_and_says_nothing(self):
+        # A library of that name that cannot be loaded stands for none: the loader takes
+        # the first one it finds on LD_LIBRARY_PATH.
+        no_library = tempfile.mkdtemp(prefix="rx-nolib-")
+        self.addCleanup(shutil.rmtree, no_library)
+        open(os.path.join(no_library, "libasound.so.2"), "w").close()
         cases = [
             ("audio off", {"RINGELIX_AUDIO": "none", "ALSA_CONFIG_PATH": CAPTURE_CONF}),
+            ("no library", {"LD_LIBRARY_PATH": no_library, "ALSA_CONFIG_PATH": CAPTURE_CONF}),
             ("no such device", {"RINGELIX_AUDIO": "nosuchdevice", "ALSA_CONFIG_PATH": CAPTURE_CONF}),
             ("no default device", {"ALSA_CONFIG_PATH": os.devnull}),
         ]

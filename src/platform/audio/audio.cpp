@@ -38,18 +38,22 @@ int64_t now_ns() {
 }
 
 struct Output {
-  explicit Output(std::unique_ptr<AlsaPcm> p) : pcm(std::move(p)) {}
+  Output(const AlsaLibrary& a, std::string name, std::unique_ptr<AlsaPcm> p)
+      : alsa(&a), device(std::move(name)), pcm(std::move(p)) {}
 
-  std::unique_ptr<AlsaPcm> pcm;
+  const AlsaLibrary* alsa;
+  const std::string device;
+  std::unique_ptr<AlsaPcm> pcm;  // nullptr while the device is gone
+  int64_t reopen_at_ns = 0;
   ToneQueue queue;
   ToneScheduler scheduler{queue, kLatencyNs};
   std::thread thread;
 
-  std::atomic<uint32_t> posted{0};    // bumped by every change; the idle thread sleeps on it
-  std::atomic<uint32_t> sleeping{0};  // the thread sleeps on `posted`: a change must wake it
-  std::atomic<uint32_t> stop{0};      // close or signal; the sounding thread sleeps on it
-  std::atomic<uint32_t> stopped{0};   // the thread has thrown away the queued sound
-  std::atomic<bool> device_lost{false};
+  std::atomic<uint32_t> posted{0};       // bumped by every change; the idle thread sleeps on it
+  std::atomic<uint32_t> sleeping{0};     // the thread sleeps on `posted`: a change must wake it
+  std::atomic<uint32_t> stop{0};         // close or signal; the sounding thread sleeps on it
+  std::atomic<uint32_t> stopped{0};      // the thread has thrown away the queued sound
+  std::atomic<bool> device_lost{false};  // since the last write failed for good
   std::atomic<int> late_changes{0};
 };
 
@@ -62,6 +66,20 @@ void wake(Output& o) {
   futex_wake(o.stop);
 }
 
+// A device that went away (unplugged, its sound server restarted) is looked for again when
+// an effect starts, at most this often; the effects in between go unheard.
+constexpr int64_t kReopenIntervalNs = 1000000000;
+
+// The device for the effect about to start, reopened if it was lost; nullptr while it is gone.
+AlsaPcm* device_for_next_effect(Output& o) {
+  if (!o.pcm && now_ns() >= o.reopen_at_ns) {
+    o.pcm = AlsaPcm::open(*o.alsa, o.device.c_str(), kDeviceBufferUs);
+    o.reopen_at_ns = now_ns() + kReopenIntervalNs;
+    if (o.pcm) o.device_lost.store(false);
+  }
+  return o.pcm.get();
+}
+
 void run(Output& o) {
   while (!o.stop.load()) {
     if (o.scheduler.silent()) {
@@ -70,7 +88,13 @@ void run(Output& o) {
       if (o.queue.empty() && !o.stop.load()) futex_wait(o.posted, seen);
       o.sleeping.store(0);
       if (o.queue.empty()) continue;
-      o.scheduler.anchor(now_ns(), o.pcm->queued());
+      AlsaPcm* pcm = device_for_next_effect(o);
+      if (!pcm) {
+        for (ToneEvent e; o.queue.pop(e);) {
+        }
+        continue;
+      }
+      o.scheduler.anchor(now_ns(), pcm->queued());
     }
     int64_t due = o.scheduler.next_block_due_ns();
     while (!o.stop.load() && now_ns() < due) futex_wait(o.stop, 0, due);
@@ -79,10 +103,12 @@ void run(Output& o) {
     o.late_changes.store(o.scheduler.late_changes());
     if (!o.pcm->write(block, ToneScheduler::kBlockSamples)) {
       o.device_lost.store(true);
-      break;
+      o.pcm.reset();
+      o.scheduler.reset();
+      o.reopen_at_ns = now_ns() + kReopenIntervalNs;
     }
   }
-  o.pcm->drop();
+  if (o.pcm) o.pcm->drop();
   o.stopped.store(1);
   futex_wake(o.stopped);
 }
@@ -106,7 +132,7 @@ bool audio_open() {
     AlsaLibrary::unload();
     return false;
   }
-  Output* o = new Output(std::move(pcm));
+  Output* o = new Output(*alsa, device, std::move(pcm));
   // Signals are the game thread's business: the audio thread never runs their handlers.
   sigset_t all, before;
   sigfillset(&all);
@@ -119,7 +145,7 @@ bool audio_open() {
 
 void audio_tone(int64_t t_ns, uint16_t divisor) {
   Output* o = current.load();
-  if (!o || o->stop.load() || o->device_lost.load()) return;
+  if (!o || o->stop.load()) return;
   o->queue.push({t_ns, divisor});
   o->posted.fetch_add(1);
   if (o->sleeping.load()) futex_wake(o->posted);

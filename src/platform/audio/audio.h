@@ -22,7 +22,7 @@ void audio_kill_from_signal();
 // How the output fares, for tools and diagnostics.
 struct AudioStats {
   bool open = false;
-  bool device_lost = false;  // a write failed for good; silent since
+  bool device_lost = false;  // a write failed for good; silent until it can be reopened
   int late_changes = 0;      // changes that came after their sample was rendered
   int64_t thread_cpu_ns = 0;
 };

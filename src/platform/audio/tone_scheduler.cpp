@@ -24,6 +24,12 @@ void ToneScheduler::anchor(int64_t now_ns, int64_t queued_samples) {
   running_ = true;
 }
 
+void ToneScheduler::reset() {
+  synth_ = SquareSynth();
+  pending_.reset();
+  running_ = false;
+}
+
 int64_t ToneScheduler::sample_of(int64_t t_ns) const {
   return floor_div((t_ns - t0_ns_) * kAudioRate, kNsPerSecond) + lead_samples_;
 }

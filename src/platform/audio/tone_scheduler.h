@@ -29,6 +29,9 @@ class ToneScheduler {
   // that the device's clock and the system clock never drift apart by more than one effect.
   void anchor(int64_t now_ns, int64_t queued_samples);
 
+  // Forgets the timeline and the tone: the device it was played on is gone.
+  void reset();
+
   // The monotonic time from which the next block may be rendered.
   int64_t next_block_due_ns() const;
 
