@@ -5,6 +5,7 @@ is read back as the sound the player would have heard."""
 import array
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -119,6 +120,34 @@ class AudioTest(unittest.TestCase):
         self.assertEqual(len(stretches), 2, "the start-up sweep and the level sound: %s" % stretches)
         self.check_effect(samples, stretches[0], START_SWEEP, "start-up sweep")
         self.check_effect(samples, stretches[1], LEVEL_SOUND, "level sound")
+
+    def test_a_signal_cuts_the_tone_at_once(self):
+        with Tmux(env={"ALSA_CONFIG_PATH": CAPTURE_CONF}) as t:
+            capture = os.path.join(t.tmpdir, "sound.raw")
+            pid_file = os.path.join(t.tmpdir, "pid")
+            t.env["RINGELIX_CAPTURE"] = capture
+            t.start("env -u RINGELIX_AUDIO sh -c 'echo $$ > %s; exec %s'" % (pid_file, GAME))
+            t.wait_text("Geschwindigkeit waehlen")
+            t.literal("s")
+            t.wait_text("(S)ound: AN")
+            t.literal("1")
+            t.wait_for(lambda ls: not any("Geschwindigkeit" in ln for ln in ls), what="the game")
+            sweep_bytes = os.path.getsize(capture)
+            t.literal("l")
+            # A tenth of a second into the level sound, end the program.
+            into = sweep_bytes + RATE // 10 * 2
+            end = time.monotonic() + 10
+            while time.monotonic() < end and os.path.getsize(capture) < into:
+                time.sleep(0.005)
+            with open(pid_file) as f:
+                os.kill(int(f.read()), signal.SIGTERM)
+            t.wait_exit()
+            cut_ms = (os.path.getsize(capture) - into) / 2 * 1000 / RATE
+            # What was rendered ahead of the device, plus the time to notice the signal.
+            self.assertLess(cut_ms, 100, "the level sound went on after the signal")
+            samples = load(capture)
+            time.sleep(0.2)
+            self.assertEqual(len(load(capture)), len(samples), "nothing written after the end")
 
     def test_without_audio_the_game_runs_silent_and_says_nothing(self):
         # A library of that name that cannot be loaded stands for none: the loader takes
