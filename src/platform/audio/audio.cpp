@@ -23,9 +23,9 @@ namespace rx {
 
 namespace {
 
-// From a change to its sound: room for the audio thread to be scheduled late by a sleeping
-// machine without the device running dry, and still short enough that a sound never trails
-// what the screen shows.
+// From a change to its sound. All but one block and the stamp slack is headroom: the audio
+// thread may be scheduled that late on a busy machine before a real device runs dry, and a
+// sound that trails the picture by this little is not noticed.
 constexpr int64_t kLatencyNs = 25000000;
 // The device's buffer holds the latency and one block more, so that writes never wait.
 constexpr int64_t kDeviceBufferUs =
