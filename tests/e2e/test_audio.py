@@ -6,13 +6,14 @@ import array
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import GAME, SOURCE, Tmux  # noqa: E402
+from tmuxlib import GAME, SOURCE, Tmux, build_path  # noqa: E402
 
 RATE = 48000
 CLOCK_HZ = 1193181
@@ -148,6 +149,19 @@ class AudioTest(unittest.TestCase):
             samples = load(capture)
             time.sleep(0.2)
             self.assertEqual(len(load(capture)), len(samples), "nothing written after the end")
+
+    def test_the_audio_thread_sleeps_while_silent_and_paces_itself(self):
+        # The null device takes samples as fast as they come: a thread that waited on the
+        # device would spin there, and one that polled would spin while silent.
+        env = dict(os.environ, RINGELIX_AUDIO="null")
+        env.pop("ALSA_CONFIG_PATH", None)
+        out = subprocess.run([build_path("tests", "audio_replay")], env=env, capture_output=True,
+                             text=True, timeout=30).stdout
+        report = dict(line.split(" ", 1) for line in out.splitlines())
+        self.assertEqual(report.get("audio:"), "open", out)
+        self.assertLess(float(report["cpu_silent_us_per_s"]), 1000, out)  # under 0.1 % of a core
+        self.assertLess(float(report["cpu_sounding_us_per_s"]), 100000, out)  # under 10 %
+        self.assertEqual(report["device_lost"], "0", out)
 
     def test_without_audio_the_game_runs_silent_and_says_nothing(self):
         # A library of that name that cannot be loaded stands for none: the loader takes
