@@ -235,7 +235,8 @@ def run_main(exe, quick):
             g.pump(0.1)
             g.key(b" ")
             if lv <= 10:
-                res["level_draw_bytes"][lv] = len(g.wait_bursts(1)[0][2])
+                # The key ends the tick that pressed l; the next update is the new level.
+                res["level_draw_bytes"][lv] = len(g.wait_bursts(2)[1][2])
         g.wait_text(b"Gewonnen")
         g.key(b" ")
         g.wait_text(b"GAME OVER")

@@ -27,13 +27,15 @@ int64_t real_now() {
 
 }  // namespace
 
-CursesHost::CursesHost(int tty_in, int tty_out, bool utf8, ColourDepth depth)
-    : tty_in_(tty_in), tty_out_(tty_out), utf8_(utf8), depth_(depth), decoder_(utf8) {
+CursesHost::CursesHost(int tty_in, int tty_out, bool utf8, const TermProfile& profile)
+    : tty_in_(tty_in), tty_out_(tty_out), utf8_(utf8), writer_(profile, glyphs_), decoder_(utf8) {
   for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_for(uint8_t(b), utf8);
-  // The farewell is short; reserving keeps the game's run free of allocations.
+  // The farewell is short and a whole screen fits in 64 KiB; reserving keeps the game's run
+  // free of allocations.
   stdout_.reserve(256);
+  out_.reserve(1 << 16);
   fit_to_terminal();
-  if (clock_.held()) show_too_small();
+  repaint();
 }
 
 int64_t CursesHost::now_ns() {
@@ -55,74 +57,69 @@ void CursesHost::present(const Screen& s) {
   if (!open_ || clock_.held()) return;
   bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
   if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
-  for (int y = 0; y < kRows; ++y)
-    for (int x = 0; x < kCols; ++x) {
-      const Cell& c = s.cells[y][x];
-      if (shown_valid_ && c == shown_[y][x]) continue;
-      draw_cell(y, x, c);
-      shown_[y][x] = c;
-    }
+  show_cursor(s);
+  writer_.frame(s, out_);
+  if (s.cursor_visible) {
+    cursor_x_ = s.cx;
+    cursor_y_ = s.cy;
+    writer_.park(s.cy - 1, s.cx - 1, out_);
+  }
+  if (s.bells != shown_bells_) out_ += '\a';
+  shown_bells_ = s.bells;
   shown_valid_ = true;
   shown_serial_ = s.serial;
-  show_cursor(s);
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (s.bells != shown_bells_) beep();
-  shown_bells_ = s.bells;
+  flush();
 }
 
-void CursesHost::draw_cell(int y, int x, const Cell& c) {
-  const Glyph& g = glyphs_[c.ch];
-  CellStyle style = cell_style(c.fg, c.bg, depth_);
-  attr_t attrs = (style.bold ? A_BOLD : 0) | (style.reverse ? A_REVERSE : 0);
-  int row = place_.top + y;
-  int col = place_.left + x;
-  if (g.kind == Glyph::Kind::line_drawing) {
-    // Errors are ignored: the bottom-right cell reports one although it is drawn.
-    mvwaddch(stdscr, row, col, NCURSES_ACS(char(g.value)) | attrs | COLOR_PAIR(style.pair));
-    return;
+void CursesHost::flush() {
+  size_t done = 0;
+  while (done < out_.size()) {
+    ssize_t n = write(tty_out_, out_.data() + done, out_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p = {tty_out_, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    if (n <= 0) break;
+    done += size_t(n);
   }
-  if (g.kind == Glyph::Kind::solid) attrs |= A_REVERSE;
-  wchar_t text[2] = {wchar_t(g.value), 0};
-  cchar_t cell;
-  setcchar(&cell, text, attrs, short(style.pair), nullptr);
-  mvwadd_wch(stdscr, row, col, &cell);
+  out_.clear();
 }
 
 void CursesHost::show_cursor(const Screen& s) {
   int want = s.cursor_visible ? 1 : 0;
+  // Through the terminal library, which writes it at once, so that it knows what to give
+  // back at the end.
   if (want != cursor_state_) {
     curs_set(want);
-    leaveok(stdscr, want ? FALSE : TRUE);
     cursor_state_ = want;
-  }
-  if (want) {
-    cursor_x_ = s.cx;
-    cursor_y_ = s.cy;
-    wmove(stdscr, place_.top + s.cy - 1, place_.left + s.cx - 1);
   }
 }
 
 void CursesHost::show_too_small() {
-  werase(stdscr);
   std::vector<std::string> message = too_small_message(lines_, cols_);
-  int top = std::max(0, (lines_ - int(message.size())) / 2);
-  for (size_t k = 0; k < message.size() && top + int(k) < lines_; ++k) {
-    int left = std::max(0, (cols_ - int(message[k].size())) / 2);
-    mvwaddnstr(stdscr, top + int(k), left, message[k].c_str(), cols_ - left);
+  const char* lines[8];
+  int n = 0;
+  for (const std::string& line : message)
+    if (n < 8) lines[n++] = line.c_str();
+  if (cursor_state_ != 0) {
+    curs_set(0);
+    cursor_state_ = 0;
   }
-  curs_set(0);
-  leaveok(stdscr, TRUE);
-  cursor_state_ = 0;
-  wnoutrefresh(stdscr);
-  doupdate();
+  writer_.message(lines, n, out_);
+  flush();
 }
 
 // Everything again: after a resize, after the program was continued, when the terminal
 // comes back from too small.
 void CursesHost::repaint() {
-  werase(stdscr);
+  // One update through the terminal library puts the terminal back into the program's modes
+  // (the alternate screen, the keypad) after a suspend; its own picture is always blank.
   clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  writer_.forget();
   shown_valid_ = false;
   cursor_state_ = -1;
   if (clock_.held_by(GameClock::too_small)) {
@@ -140,6 +137,7 @@ void CursesHost::fit_to_terminal() {
   lines_ = LINES;
   cols_ = COLS;
   place_ = place_screen(lines_, cols_);
+  writer_.place(lines_, cols_, place_.top, place_.left);
   if (place_.fits)
     release(GameClock::too_small);
   else
@@ -163,45 +161,57 @@ void CursesHost::release(GameClock::Hold h) {
 
 // ---- waiting and input --------------------------------------------------------------
 
+// The terminal and the signals' pipe are read only when ppoll says they hold something:
+// nothing else buffers input, and a tick then costs one ppoll and one write.
 void CursesHost::wait_until(int64_t deadline_ns) {
+  Wake wake{};
   for (;;) {
-    service();
+    service(wake);
     if (!clock_.held() && now_ns() >= deadline_ns) return;
-    int64_t wake = decoder_.deadline();
-    if (!clock_.held()) wake = std::min(wake, clock_.real_ns(deadline_ns));
-    sleep_until(wake);
+    int64_t until = decoder_.deadline();
+    if (!clock_.held()) until = std::min(until, clock_.real_ns(deadline_ns));
+    wake = sleep_until(until);
   }
 }
 
 void CursesHost::wait_key() {
+  Wake wake{};
   for (;;) {
-    service();
+    service(wake);
     if (!clock_.held() && queued_codes() > 0) return;
-    sleep_until(decoder_.deadline());
+    wake = sleep_until(decoder_.deadline());
   }
 }
 
-void CursesHost::sleep_until(int64_t real_deadline_ns) {
+CursesHost::Wake CursesHost::sleep_until(int64_t real_deadline_ns) {
   pollfd fds[2] = {{tty_in_, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
   timespec timeout;
   timespec* tp = nullptr;
   if (real_deadline_ns != KeyDecoder::kNever) {
     int64_t left = std::max<int64_t>(0, real_deadline_ns - real_now());
+    // The kernel lets a poll sleep a thousandth of its timeout too long; a long wait stops
+    // short by twice that and then waits the rest, which is short enough to be exact.
+    if (left > 100'000'000) left -= left / 500;
     timeout = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
     tp = &timeout;
   }
-  ppoll(fds, 2, tp, nullptr);
+  Wake wake{};
+  if (ppoll(fds, 2, tp, nullptr) > 0) {
+    wake.input = fds[0].revents != 0;
+    wake.signal = fds[1].revents != 0;
+  }
+  return wake;
 }
 
-void CursesHost::service() {
-  signals::Pending p = signals::take_pending();
+void CursesHost::service(Wake wake) {
+  signals::Pending p = signals::take_pending(wake.signal);
   if (p.terminate) end_by(p.terminate);
   if (p.suspend) suspend();
   if (p.resized || p.continued) {
     fit_to_terminal();
     repaint();
   }
-  read_input();
+  if (wake.input) read_input();
   KeyPress out[KeyDecoder::kMaxOut];
   push(out, decoder_.expire(real_now(), out));
 }
@@ -233,7 +243,7 @@ void CursesHost::suspend() {
   endwin();
   signals::stop_self();
   // Continued. The terminal may have changed size meanwhile, and its screen is not ours.
-  signals::take_pending();
+  signals::take_pending(true);
   fit_to_terminal();
   release(GameClock::suspended);
   repaint();

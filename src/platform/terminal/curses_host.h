@@ -14,6 +14,7 @@
 #include "platform/terminal/glyph_map.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_fit.h"
+#include "platform/terminal/tty_writer.h"
 
 namespace rx {
 
@@ -21,7 +22,7 @@ class CursesHost final : public Host {
  public:
   // The terminal library is started and configured; tty_in is the tty read end (non-blocking)
   // and tty_out the one it writes to.
-  CursesHost(int tty_in, int tty_out, bool utf8, ColourDepth depth);
+  CursesHost(int tty_in, int tty_out, bool utf8, const TermProfile& profile);
 
   int64_t now_ns() override;
   void present(const Screen& screen) override;
@@ -37,15 +38,19 @@ class CursesHost final : public Host {
 
  private:
   // What every wake-up does: signals first, then every byte the tty holds.
-  void service();
+  struct Wake {
+    bool input;   // the terminal has bytes
+    bool signal;  // a signal wrote to its pipe
+  };
+  void service(Wake wake);
   void read_input();
   void push(const KeyPress* presses, int n);
-  void sleep_until(int64_t real_deadline_ns);
+  Wake sleep_until(int64_t real_deadline_ns);
 
   void fit_to_terminal();
   void repaint();
-  void draw_cell(int y, int x, const Cell& cell);
   void show_cursor(const Screen& screen);
+  void flush();
   void show_too_small();
   void suspend();
   [[noreturn]] void end_by(int signo);
@@ -56,18 +61,17 @@ class CursesHost final : public Host {
   int tty_in_;
   int tty_out_;
   bool utf8_;
-  ColourDepth depth_;
   bool open_ = true;
 
   Glyph glyphs_[256];
+  TtyWriter writer_;
+  std::string out_;  // the bytes of one update, written to the terminal at once
   KeyDecoder decoder_;
   GameClock clock_;
   Placement place_{};
   int lines_ = 0;
   int cols_ = 0;
 
-  // What the terminal shows of the model, to draw only what changed.
-  Cell shown_[kRows][kCols];
   bool shown_valid_ = false;
   uint64_t shown_serial_ = ~uint64_t(0);
   uint32_t shown_bells_ = 0;

@@ -154,9 +154,9 @@ int wake_fd() {
   return wake_pipe[0];
 }
 
-Pending take_pending() {
+Pending take_pending(bool drain) {
   char buf[64];
-  while (read(wake_pipe[0], buf, sizeof buf) > 0) {
+  while (drain && read(wake_pipe[0], buf, sizeof buf) > 0) {
   }
   Pending p;
   p.terminate = pending_terminate;

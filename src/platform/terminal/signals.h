@@ -31,7 +31,8 @@ struct Pending {
   bool continued = false;
 };
 // Takes the signals noted since the last call and empties the wake-up pipe.
-Pending take_pending();
+// drain: the pipe woke the poll and is to be emptied.
+Pending take_pending(bool drain);
 
 // Stops the program as the terminal's suspend key would (the terminal must already be given
 // back); returns when the program is continued.

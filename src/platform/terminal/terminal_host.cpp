@@ -18,6 +18,7 @@
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/curses_host.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/term_profile.h"
 // Last: term.h defines macros with everyday names.
 #include <term.h>
 
@@ -128,7 +129,8 @@ int run_on_terminal(int (*game_main)()) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   audio_open();
 
-  CursesHost host(in_fd, out_fd, utf8, depth);
+  TermProfile profile = load_term_profile(depth);
+  CursesHost host(in_fd, out_fd, utf8, profile);
   set_host(&host);
   int status;
   try {
