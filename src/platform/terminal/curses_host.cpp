@@ -207,6 +207,8 @@ void CursesHost::service(Wake wake) {
   signals::Pending p = signals::take_pending(wake.signal);
   if (p.terminate) end_by(p.terminate);
   if (p.suspend) suspend();
+  // Continued after a stop that could not be caught: the shell may have set its own mode.
+  if (p.continued) reset_prog_mode();
   if (p.resized || p.continued) {
     fit_to_terminal();
     repaint();
@@ -227,6 +229,8 @@ void CursesHost::read_input() {
     int64_t t = real_now();
     KeyPress out[KeyDecoder::kMaxOut];
     for (ssize_t k = 0; k < n; ++k) push(out, decoder_.feed(buf[k], t, out));
+    // A short read took all there was; what comes later wakes the next poll.
+    if (size_t(n) < sizeof buf) return;
   }
 }
 
