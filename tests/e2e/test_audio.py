@@ -105,11 +105,7 @@ class AudioTest(unittest.TestCase):
             t.wait_for(lambda ls: not any("Geschwindigkeit" in ln for ln in ls), what="the game")
             t.literal("l")
             t.wait_text("Taste druecken")
-            # The level sound lasts half a second; the thread writes it as it goes.
-            wanted = (167 + 500) * RATE // 1000 * 2
-            end = time.monotonic() + 10
-            while time.monotonic() < end and os.path.getsize(capture) < wanted + RATE // 10:
-                time.sleep(0.05)
+            # The box takes its key once the level sound has played: these wait their turn.
             t.send("Escape")  # dismisses the box; the next level starts
             t.send("Escape")  # leaves the game
             t.wait_text("Geschwindigkeit waehlen")
