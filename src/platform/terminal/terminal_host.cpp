@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/audio/audio.h"
+#include "platform/console.h"
 #include "platform/host.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/curses_host.h"
@@ -140,6 +141,9 @@ int run_on_terminal(int (*game_main)()) {
     signals::uninstall();
     throw;
   }
+  // Where the terminal has no screen of its own for programs (the Linux console), what the
+  // game drew last stays: its final clear, not the frame before it.
+  host.present(screen());
   host.close_terminal();
   delscreen(term_screen);
   signals::uninstall();
