@@ -5,4 +5,6 @@ namespace rx {
 
 void delay(unsigned ms);
 
+void clock_reset();
+
 }  // namespace rx

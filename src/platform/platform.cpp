@@ -6,6 +6,7 @@ void platform_reset() {
   console_reset();
   keyboard_reset();
   speaker_reset();
+  clock_reset();
   srand(1);
 }
 
