@@ -7,6 +7,7 @@ user's tmux and can run side by side.
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import tempfile
 import time
@@ -117,6 +118,7 @@ class Tmux:
         if self.started:
             self.tmux("kill-server", check=False)
             self.started = False
+        shutil.rmtree(self.tmpdir, ignore_errors=True)
 
     def __enter__(self):
         return self
