@@ -27,6 +27,10 @@ class Tmux:
         self.height = height
         self.term = term
         self.env = dict(env or {})
+        # A test that sets up no audio device of its own plays silent, even on a machine
+        # with a sound card.
+        if "ALSA_CONFIG_PATH" not in self.env:
+            self.env.setdefault("RINGELIX_AUDIO", "none")
         self.tmpdir = tempfile.mkdtemp(prefix="rx-e2e-")
         self.socket = os.path.join(self.tmpdir, "tmux.sock")
         self.started = False
