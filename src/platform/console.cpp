@@ -1,7 +1,8 @@
 #include "platform/console.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "platform/format.h"
 
 namespace rx {
 
@@ -18,7 +19,9 @@ void scroll_up() {
 
 }  // namespace
 
-Screen& screen() { return the_screen; }
+Screen& screen() {
+  return the_screen;
+}
 
 void console_reset() {
   Screen& s = the_screen;
@@ -31,9 +34,13 @@ void console_reset() {
   s.serial = serial + 1;
 }
 
-void textcolor(int c) { the_screen.fg = static_cast<uint8_t>(c & 15); }
+void textcolor(int c) {
+  the_screen.fg = static_cast<uint8_t>(c & 15);
+}
 
-void textbackground(int c) { the_screen.bg = static_cast<uint8_t>(c & 7); }
+void textbackground(int c) {
+  the_screen.bg = static_cast<uint8_t>(c & 7);
+}
 
 void clrscr() {
   Screen& s = the_screen;
@@ -82,14 +89,11 @@ void put_byte(uint8_t b) {
 }
 
 int cprintf(const char* fmt, ...) {
-  // The game's longest line is the status line; 256 bytes hold any of its formats.
-  char buf[256];
+  char buf[kFormatBuffer];
   va_list ap;
   va_start(ap, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  int n = format_into(buf, fmt, ap);
   va_end(ap);
-  if (n < 0) return n;
-  if (n >= static_cast<int>(sizeof buf)) n = sizeof buf - 1;
   for (int k = 0; k < n; ++k) put_byte(static_cast<uint8_t>(buf[k]));
   return n;
 }

@@ -64,8 +64,9 @@ void wake() {
   (void)ignored;
 }
 
-[[noreturn]] void die_from_handler(int signo) {
-  restore_from_handler();
+// Ends the process by the signal's default action, as if it had never been caught; where it
+// was ignored at start or cannot end us, with the status it would have given.
+[[noreturn]] void raise_default(int signo) {
   signal(signo, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -73,6 +74,11 @@ void wake() {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signo);
   _exit(128 + signo);
+}
+
+[[noreturn]] void die_from_handler(int signo) {
+  restore_from_handler();
+  raise_default(signo);
 }
 
 void on_signal(int signo) {
@@ -178,14 +184,7 @@ void stop_self() {
 
 void die_by(int signo) {
   uninstall();
-  signal(signo, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signo);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signo);
-  // Still here: the signal was ignored at start, or cannot end us; end as it would have.
-  std::_Exit(128 + signo);
+  raise_default(signo);
 }
 
 }  // namespace rx::signals
