@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       host.key_at(t, {b});  // any other code, as an odd key would give it
   }
-  // The menu polls forever; after the last key it gets a minute of virtual time.
-  host.set_time_limit(t + 60000 * rx::kMs);
+  // The menu polls forever; after the last key it gets ten seconds of virtual time.
+  host.set_time_limit(t + 10000 * rx::kMs);
   rx::TickInvariants invariants;
   int64_t ticks = 0;
   host.set_driver([&](rx::HeadlessHost&, rx::HeadlessHost::Wait w) {

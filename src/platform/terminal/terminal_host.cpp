@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/prctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,6 +115,14 @@ int run_on_terminal(int (*game_main)()) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // Ctrl-S would stop the game's output while its clock runs on; as a key it does nothing.
+  // Saved as the program's mode, so that it holds again after a suspend.
+  termios mode;
+  if (tcgetattr(in_fd, &mode) == 0) {
+    mode.c_iflag &= ~tcflag_t(IXON);
+    tcsetattr(in_fd, TCSANOW, &mode);
+    def_prog_mode();
+  }
   // The keypad in application mode, so that its Enter is told from Ctrl-J and its keys from
   // the digits' row alike on every terminal. The host reads the tty's bytes itself; curses
   // never reads them and must not hold a refresh back while some wait.
