@@ -14,7 +14,8 @@ FAREWELL = b"\nRingelix beendet\n\n    Adios, Amigo!"
 def after_command(lines):
     """The five rows after the command line that started the game."""
     lines = [ln.rstrip() for ln in lines]
-    start = next((i for i, ln in enumerate(lines) if ln.endswith(GAME)), None)
+    # The command line may wrap where the build's path is long; it ends in the game's name.
+    start = next((i for i, ln in enumerate(lines) if ln.endswith("ringelix")), None)
     return [] if start is None else lines[start + 1:start + 6]
 
 

@@ -33,6 +33,11 @@ class Tmux:
             self.env.setdefault("RINGELIX_AUDIO", "none")
         self.tmpdir = tempfile.mkdtemp(prefix="rx-e2e-")
         self.socket = os.path.join(self.tmpdir, "tmux.sock")
+        # Read when the server starts, before the first pane runs: a program that ends at
+        # once still leaves its pane (and its screen) behind.
+        self.conf = os.path.join(self.tmpdir, "tmux.conf")
+        with open(self.conf, "w") as f:
+            f.write("set-option -g remain-on-exit on\nset-option -g status off\n")
         self.started = False
 
     # -- plumbing ---------------------------------------------------------------------
@@ -40,7 +45,7 @@ class Tmux:
         env = dict(os.environ)
         env.setdefault("LANG", "C.UTF-8")
         env.pop("TMUX", None)
-        r = subprocess.run(["tmux", "-u", "-S", self.socket, "-f", "/dev/null", *args],
+        r = subprocess.run(["tmux", "-u", "-S", self.socket, "-f", self.conf, *args],
                            env=env, capture_output=True, text=True)
         if check and r.returncode != 0:
             raise RuntimeError("tmux %s failed: %s" % (" ".join(args), r.stderr.strip()))
@@ -63,8 +68,6 @@ class Tmux:
             line += "; sleep %s" % linger
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                   "-c", cwd or self.tmpdir, "sh", "-c", line)
-        self.tmux("set-option", "-g", "remain-on-exit", "on")
-        self.tmux("set-option", "-g", "status", "off")
         self.started = True
 
     def start_shell(self, prompt="rx$ ", cwd=None):
@@ -79,8 +82,6 @@ class Tmux:
             env.append("TERM=" + self.term)
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                   "-c", cwd or self.tmpdir, *env, "bash", "--norc", "--noprofile", "-i")
-        self.tmux("set-option", "-g", "remain-on-exit", "on")
-        self.tmux("set-option", "-g", "status", "off")
         self.started = True
         self.wait_text(prompt.strip())
 

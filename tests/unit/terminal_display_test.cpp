@@ -50,49 +50,6 @@ TEST(TerminalColours, Depth) {
   EXPECT_EQ(colour_depth(true, 256), ColourDepth::sixteen);
 }
 
-TEST(TerminalColours, BrightForegroundsBrightOrBold) {
-  CellStyle s16 = cell_style(14, 1, ColourDepth::sixteen);  // yellow on blue
-  EXPECT_FALSE(s16.bold);
-  PairColours c16 = pair_colours(s16.pair, ColourDepth::sixteen);
-  EXPECT_EQ(c16.fg, 8 + 3);  // bright yellow
-  EXPECT_EQ(c16.bg, 4);      // blue
-
-  CellStyle s8 = cell_style(14, 1, ColourDepth::eight);
-  EXPECT_TRUE(s8.bold);
-  PairColours c8 = pair_colours(s8.pair, ColourDepth::eight);
-  EXPECT_EQ(c8.fg, 3);
-  EXPECT_EQ(c8.bg, 4);
-}
-
-TEST(TerminalColours, EveryCombinationHasAPairOfItsOwnWithinTheBudget) {
-  for (ColourDepth depth : {ColourDepth::eight, ColourDepth::sixteen}) {
-    bool used[16 * 8] = {};
-    int fgs = depth == ColourDepth::sixteen ? 16 : 8;
-    for (int fg = 0; fg < fgs; ++fg)
-      for (int bg = 0; bg < 8; ++bg) {
-        CellStyle s = cell_style(uint8_t(fg), uint8_t(bg), depth);
-        ASSERT_GE(s.pair, 0);
-        ASSERT_LT(s.pair, pair_count(depth));
-        EXPECT_FALSE(used[s.pair]) << fg << " on " << bg;
-        used[s.pair] = true;
-        if (s.pair == 0) {
-          EXPECT_EQ(fg, 7);  // pair 0 is the terminal's own: light grey on black
-          EXPECT_EQ(bg, 0);
-          continue;
-        }
-        PairColours c = pair_colours(s.pair, depth);
-        EXPECT_EQ(c.fg, fg < 8 ? curses_colour(fg) : 8 + curses_colour(fg - 8));
-        EXPECT_EQ(c.bg, curses_colour(bg));
-      }
-  }
-}
-
-TEST(TerminalColours, NoColoursAtAll) {
-  EXPECT_EQ(cell_style(7, 0, ColourDepth::none), (CellStyle{0, false, false}));
-  EXPECT_EQ(cell_style(15, 0, ColourDepth::none), (CellStyle{0, true, false}));
-  EXPECT_EQ(cell_style(15, 1, ColourDepth::none), (CellStyle{0, true, true}));
-}
-
 TEST(TerminalFit, CentredInALargerTerminal) {
   Placement p = place_screen(30, 100);
   EXPECT_TRUE(p.fits);

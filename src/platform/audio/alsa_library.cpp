@@ -39,7 +39,13 @@ const AlsaLibrary* AlsaLibrary::load() {
 }
 
 void AlsaLibrary::unload() {
-  if (handle) dlclose(handle);
+  if (!handle) return;
+  // The library keeps the configuration it read for the whole process; it goes with it.
+  using FreeConfig = int (*)();
+  if (auto free_config =
+          reinterpret_cast<FreeConfig>(dlsym(handle, "snd_config_update_free_global")))
+    free_config();
+  dlclose(handle);
   handle = nullptr;
 }
 

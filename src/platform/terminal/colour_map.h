@@ -14,21 +14,4 @@ enum class ColourDepth : uint8_t { none, eight, sixteen };
 
 ColourDepth colour_depth(bool has_colours, int colours);
 
-struct CellStyle {
-  int pair;      // colour pair number; 0 is light grey on black
-  bool bold;     // a bright foreground where the terminal has only eight colours
-  bool reverse;  // a background other than black where it has none
-  bool operator==(const CellStyle&) const = default;
-};
-
-CellStyle cell_style(uint8_t fg, uint8_t bg, ColourDepth depth);
-
-// The colours of pair n (1 .. pair_count(depth) - 1), as terminal colour numbers.
-struct PairColours {
-  int fg;
-  int bg;
-};
-PairColours pair_colours(int pair, ColourDepth depth);
-int pair_count(ColourDepth depth);
-
 }  // namespace rx

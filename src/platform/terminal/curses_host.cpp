@@ -244,6 +244,8 @@ void CursesHost::push(const KeyPress* presses, int n) {
 
 void CursesHost::suspend() {
   hold(GameClock::suspended);
+  writer_.release(out_);
+  flush();
   endwin();
   signals::stop_self();
   // Continued. The terminal may have changed size meanwhile, and its screen is not ours.
@@ -257,6 +259,8 @@ void CursesHost::close_terminal() {
   if (!open_) return;
   open_ = false;
   audio_close();
+  writer_.release(out_);
+  flush();
   endwin();
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +35,13 @@ char reset_bytes[256];
 size_t reset_length = 0;
 int wake_pipe[2] = {-1, -1};
 
-volatile sig_atomic_t pending_terminate = 0;
-volatile sig_atomic_t pending_suspend = 0;
-volatile sig_atomic_t pending_resize = 0;
-volatile sig_atomic_t pending_continue = 0;
+// Lock-free atomics: a handler may set one while the host takes them, and an exchange loses
+// no signal that lands in between.
+std::atomic<int> pending_terminate{0};
+std::atomic<int> pending_suspend{0};
+std::atomic<int> pending_resize{0};
+std::atomic<int> pending_continue{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 bool ignored_at_start(int signo) {
   for (int k = 0; k < saved_count; ++k)
@@ -165,13 +169,10 @@ Pending take_pending(bool drain) {
   while (drain && read(wake_pipe[0], buf, sizeof buf) > 0) {
   }
   Pending p;
-  p.terminate = pending_terminate;
-  p.suspend = pending_suspend;
-  p.resized = pending_resize;
-  p.continued = pending_continue;
-  pending_suspend = 0;
-  pending_resize = 0;
-  pending_continue = 0;
+  p.terminate = pending_terminate.load();
+  p.suspend = pending_suspend.exchange(0);
+  p.resized = pending_resize.exchange(0);
+  p.continued = pending_continue.exchange(0);
   return p;
 }
 

@@ -30,8 +30,8 @@ struct Pending {
   bool resized = false;
   bool continued = false;
 };
-// Takes the signals noted since the last call and empties the wake-up pipe.
-// drain: the pipe woke the poll and is to be emptied.
+// Takes the signals noted since the last call; with drain (the pipe woke the poll) it also
+// empties the wake-up pipe.
 Pending take_pending(bool drain);
 
 // Stops the program as the terminal's suspend key would (the terminal must already be given

@@ -64,17 +64,6 @@ std::string capability(const char* name) {
   return s && s != reinterpret_cast<char*>(-1) ? s : "";
 }
 
-void start_colours(ColourDepth depth) {
-  if (depth == ColourDepth::none) return;  // colour calls crash where there are no colours
-  start_color();
-  // Pair 0 is light grey on black, the colours the game's screen starts in.
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  for (int n = 1; n < pair_count(depth); ++n) {
-    PairColours c = pair_colours(n, depth);
-    init_pair(short(n), short(c.fg), short(c.bg));
-  }
-}
-
 void write_all(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -129,9 +118,9 @@ int run_on_terminal(int (*game_main)()) {
   keypad(stdscr, TRUE);
   typeahead(-1);
   fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
-  // COLORS is known only once colours are started, which must not happen without them.
+  // The host's writer sends the terminal's colour strings itself; the terminal library's
+  // colour pairs are not used.
   ColourDepth depth = colour_depth(has_colors(), tigetnum("colors"));
-  start_colours(depth);
   leaveok(stdscr, TRUE);
 
   signals::install();

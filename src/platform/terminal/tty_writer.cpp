@@ -239,6 +239,12 @@ void TtyWriter::frame(const Screen& s, std::string& out) {
   }
 }
 
+void TtyWriter::release(std::string& out) {
+  if (pen_.acs) out += p_.rmacs;
+  out += p_.sgr0;
+  pen_ = Pen{};
+}
+
 void TtyWriter::message(const char* const* lines, int n, std::string& out) {
   clear_all(-1, out);
   int top = (lines_ - n) / 2;

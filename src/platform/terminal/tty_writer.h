@@ -38,6 +38,10 @@ class TtyWriter {
   // Appends to out the bytes that make the terminal show s.
   void frame(const Screen& s, std::string& out);
 
+  // Attributes and colours back to the terminal's own before it is handed back: the terminal
+  // library knows nothing of what this writer set.
+  void release(std::string& out);
+
   // Leaves the terminal's cursor on the model's cell (row, col), from 0.
   void park(int row, int col, std::string& out) { move_to(top_ + row, left_ + col, out); }
 
