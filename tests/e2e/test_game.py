@@ -13,33 +13,12 @@ WALL, HEART, HEAD = "\u2588", "\u2665", "\u263b"
 # The text palette on the terminal's colour numbers (tmux counts bright ones as 8..15).
 TERMINAL_COLOUR = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]
 
-MENU = [
-    "Ringelix V2.5",
-    "",
-    " " * 29 + "********************",
-    " " * 29 + "*                  *",
-    " " * 29 + "* !!! Ringelix !!! *",
-    " " * 29 + "*                  *",
-    " " * 29 + "********************",
-    "",
-    "Geschwindigkeit waehlen:",
-    "",
-    "1 -  Schnecke mit Rheuma      (extrem langsam)",
-    "2 -  Schnecke mit Anabolika   (langsam)",
-    "3 -  Schlaftablettenfabrikant (Anfaenger)",
-    "4 -  Zischelbrummer           (Kiffer-Speed)",
-    "5 -  Normal                   (no comment)",
-    "6 -  Checker Mode             (Checker-Speed)",
-    "7 -  Checker++ Mode           (Checker++ Speed)",
-    "8 -  Killer Mode              (Killer-Speed)",
-    "",
-    "    (S)ound: AUS        Farbe fuer Schlange: " + HEAD + " (+/-)",
-    "",
-    "",
-    "    Steuerung mit den Cursortasten",
-    "    Beenden mit Escape",
-    "",
-]
+def fixture_lines(name):
+    with open(os.path.join(tmuxlib.SOURCE, "tests", "fixtures", name), encoding="utf-8") as f:
+        return f.read().split("\n")[:25]
+
+
+MENU = fixture_lines("menu.txt")  # the first menu, as the headless tests expect it too
 
 
 def fixture_map(level):

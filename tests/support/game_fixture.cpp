@@ -97,15 +97,18 @@ int16_t GameFixture::head_cell() {
   return lgtfeld[(actlgtpos + kRingSlots - 1) % kRingSlots];
 }
 
-std::vector<std::string> fixture_map(int level_number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "level%02d.txt", level_number);
-  const auto path =
-      std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "levels" / name;
+std::vector<std::string> fixture_lines(const std::string& name) {
+  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / name;
   std::ifstream in(path);
   std::vector<std::string> rows;
   for (std::string line; std::getline(in, line);) rows.push_back(line);
   return rows;
+}
+
+std::vector<std::string> fixture_map(int level_number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "levels/level%02d.txt", level_number);
+  return fixture_lines(name);
 }
 
 std::vector<std::string> field_map() {

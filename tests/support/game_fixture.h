@@ -79,6 +79,8 @@ bool at_tick_end();
 
 // A level map as the fixtures hold it: 24 rows of '#' wall, '.' empty, 'H' extra life.
 std::vector<std::string> fixture_map(int level);
+// The lines of a file in tests/fixtures.
+std::vector<std::string> fixture_lines(const std::string& name);
 std::vector<std::string> field_map();
 
 }  // namespace rx

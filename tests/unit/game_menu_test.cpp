@@ -36,33 +36,8 @@ std::string pad(const std::string& row) {
 TEST_F(MenuTest, FirstMenuAsDrawn) {
   host.set_time_limit(1000 * kMs);
   EXPECT_EQ(run_main(), Ended::time_limit);
-  const std::string rows[25] = {
-      "Ringelix V2.5",
-      "",
-      std::string(29, ' ') + "********************",
-      std::string(29, ' ') + "*                  *",
-      std::string(29, ' ') + "* !!! Ringelix !!! *",
-      std::string(29, ' ') + "*                  *",
-      std::string(29, ' ') + "********************",
-      "",
-      "Geschwindigkeit waehlen:",
-      "",
-      "1 -  Schnecke mit Rheuma      (extrem langsam)",
-      "2 -  Schnecke mit Anabolika   (langsam)",
-      "3 -  Schlaftablettenfabrikant (Anfaenger)",
-      "4 -  Zischelbrummer           (Kiffer-Speed)",
-      "5 -  Normal                   (no comment)",
-      "6 -  Checker Mode             (Checker-Speed)",
-      "7 -  Checker++ Mode           (Checker++ Speed)",
-      "8 -  Killer Mode              (Killer-Speed)",
-      "",
-      "    (S)ound: AUS        Farbe fuer Schlange: ☻ (+/-)",
-      "",
-      "",
-      "    Steuerung mit den Cursortasten",
-      "    Beenden mit Escape",
-      "",
-  };
+  const std::vector<std::string> rows = fixture_lines("menu.txt");
+  ASSERT_GE(rows.size(), 25u);
   for (int y = 1; y <= 25; ++y) EXPECT_EQ(HeadlessHost::row_text(y), pad(rows[y - 1])) << y;
   EXPECT_EQ(HeadlessHost::fg_row(1).substr(0, 13), std::string(13, 'f'));
   EXPECT_EQ(HeadlessHost::fg_row(20).substr(44, 3), "7e7") << "a yellow sample";
