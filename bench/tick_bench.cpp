@@ -8,7 +8,7 @@
 #include "core/globals.h"
 #include "level/levels.h"
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "platform/terminal/tty_writer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/globals.h"
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/invariants.h"
 
 namespace rx {

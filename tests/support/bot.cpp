@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 
 namespace rx {

@@ -6,7 +6,7 @@
 
 #include "core/game.h"
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "ui/menu.h"
 
 namespace rx {

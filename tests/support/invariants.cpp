@@ -7,7 +7,7 @@
 #include "core/game.h"
 #include "core/globals.h"
 #include "level/levels.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 
 namespace rx {
 

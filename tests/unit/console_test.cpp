@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 
 namespace rx {
 namespace {

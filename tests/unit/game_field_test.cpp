@@ -3,7 +3,7 @@
 #include "core/game.h"
 #include "core/globals.h"
 #include "level/levels.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 
 namespace rx {

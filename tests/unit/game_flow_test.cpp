@@ -2,7 +2,7 @@
 
 #include "core/game.h"
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 #include "ui/boxes.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 #include "ui/menu.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/globals.h"
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/bot.h"
 #include "support/invariants.h"
 
