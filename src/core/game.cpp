@@ -27,14 +27,14 @@ void game() {
   int16_t again = 0;
   reset();
   while (playagain == 1) {
-    if (level >= 1 && level <= 10) {
+    if (level >= kFirstLevel && level <= kLastLevel) {
       setfeld();
       setlevel(level);
       putfeld();
       move();
-    } else if (level == 0) {
+    } else if (level == kQuit) {
       playagain = 0;
-    } else if (level == -1) {
+    } else if (level == kGameOver) {
       again = 0;
       gameoverbox();
       sndgameover();
@@ -45,7 +45,7 @@ void game() {
         playagain = 0;
       }
       clrscr();
-    } else {
+    } else {  // kWon
       win();
     }
   }
@@ -77,7 +77,7 @@ void win() {
   clrscr();
   victorytexts();
   getch();
-  level = -1;
+  level = kGameOver;
   sndwin();
 }
 

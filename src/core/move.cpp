@@ -10,7 +10,7 @@ namespace {
 // The head glyph on a collision: red, on a background that tells wall from body.
 void crash(int16_t background) {
   lives -= 1;
-  if (lives < 1) level = -1;
+  if (lives < 1) level = kGameOver;
   textcolor(4);
   textbackground(background);
   cprintf("%c", 2);
@@ -41,7 +41,7 @@ void move() {
     if (kbhit()) key = static_cast<int16_t>(getch());
     if (esc == 27) {
       erg = 0;
-      level = 0;
+      level = kQuit;
     }
     if (esc == 108) {
       erg = 2;
