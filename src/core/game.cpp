@@ -11,13 +11,14 @@ namespace rx {
 namespace {
 
 bool is_yes(int16_t again) {
-  return again == 13 || again == 74 || again == 89 || again == 106 || again == 121;
+  return again == kKeyEnter || again == 'J' || again == 'Y' || again == 'j' || again == 'y';
 }
 
 // Cursor keys arrive as 0 and a scan code; both halves, and the letters that share the scan
 // codes, leave the question open.
 bool passes_over(int16_t again) {
-  return again == 0 || again == 72 || again == 75 || again == 77 || again == 80;
+  return again == kKeyExtended || again == kScanUp || again == kScanLeft || again == kScanRight ||
+         again == kScanDown;
 }
 
 }  // namespace

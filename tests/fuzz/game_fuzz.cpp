@@ -19,9 +19,34 @@ namespace {
 
 // The keys a player can press, as the key queue receives them.
 const std::vector<uint8_t> kKeys[] = {
-    {0, 72}, {0, 75}, {0, 77}, {0, 80}, {27},  {'l'}, {'j'}, {'n'}, {13},    {'L'},
-    {'H'},   {'K'},   {'M'},   {'P'},   {' '}, {'+'}, {'-'}, {'s'}, {0, 59}, {'y'},
-    {'1'},   {'2'},   {'3'},   {'4'},   {'5'}, {'6'}, {'7'}, {'8'},
+    {rx::kKeyExtended, rx::kScanUp},
+    {rx::kKeyExtended, rx::kScanLeft},
+    {rx::kKeyExtended, rx::kScanRight},
+    {rx::kKeyExtended, rx::kScanDown},
+    {rx::kKeyEscape},
+    {'l'},
+    {'j'},
+    {'n'},
+    {rx::kKeyEnter},
+    {'L'},
+    {'H'},
+    {'K'},
+    {'M'},
+    {'P'},
+    {' '},
+    {'+'},
+    {'-'},
+    {'s'},
+    {rx::kKeyExtended, rx::kScanF1},
+    {'y'},
+    {'1'},
+    {'2'},
+    {'3'},
+    {'4'},
+    {'5'},
+    {'6'},
+    {'7'},
+    {'8'},
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 constexpr int64_t kMaxTicks = 2000;

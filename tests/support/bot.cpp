@@ -14,7 +14,7 @@ namespace rx {
 namespace {
 
 constexpr int kNever = std::numeric_limits<int>::max();
-constexpr uint8_t kKeys[4] = {72, 75, 77, 80};
+constexpr uint8_t kKeys[4] = {kScanUp, kScanLeft, kScanRight, kScanDown};
 constexpr int kStep[4] = {-80, -1, 1, 80};
 
 // The snake as play leaves it at the end of a tick: its cells from the tail to the head, the
@@ -103,7 +103,7 @@ int16_t goody_cell() {
 uint8_t key_towards(int16_t from, int16_t to) {
   for (int d = 0; d < 4; ++d)
     if (from + kStep[d] == to) return kKeys[d];
-  return 77;
+  return kScanRight;
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ uint8_t bot_choice() {
       best = d;
     }
   }
-  return best >= 0 ? kKeys[best] : 77;
+  return best >= 0 ? kKeys[best] : uint8_t{kScanRight};
 }
 
 uint8_t crash_choice() {
@@ -188,7 +188,7 @@ void Bot::tick_end() {
   }
   const bool crash = options_.crash || (options_.crash_after_goodies >= 0 && !crashed_once_ &&
                                         goodies >= options_.crash_after_goodies);
-  push_key2(0, crash ? crash_choice() : bot_choice());
+  push_key2(kKeyExtended, crash ? crash_choice() : bot_choice());
 }
 
 void Bot::key_wait() {

@@ -57,7 +57,7 @@ class Bot {
   int16_t last_goody_cell_ = -1;
 };
 
-// The cursor key code (72, 75, 77, 80) the bot would press now.
+// The cursor key scan code (kScanUp, kScanLeft, kScanRight, kScanDown) the bot would press now.
 uint8_t bot_choice();
 // The key that runs into the nearest wall or body cell.
 uint8_t crash_choice();

@@ -87,7 +87,6 @@ Ended GameFixture::run_main(int* status) {
 }
 
 Ended GameFixture::play(int16_t option) {
-  static const int16_t kSpeeds[] = {500, 300, 200, 150, 100, 75, 50, 50};
   speed = kSpeeds[option - 1];
   speedlevel = option;
   return run(game);

@@ -41,7 +41,7 @@ class Soak {
       // key that a new run of the program never saw is pressed again.
       if (queued_codes() > 0 || speed_pressed_-- > 0) return;
       if (started_ >= games_) {
-        push_key(27);
+        push_key(kKeyEscape);
         return;
       }
       if (rng_() % 8 == 0) push_key("+-s"[rng_() % 3]);
@@ -82,22 +82,22 @@ class Soak {
       }
     }
     if (++game_ticks_ > 20000) {  // a player who found a safe loop quits
-      push_key(27);
+      push_key(kKeyEscape);
       return;
     }
     if (bot_game()) {
       // After a hit or the key l the snake is gone until the next pass: nothing to steer.
-      if (actlgt >= 0) push_key2(0, bot_choice());
+      if (actlgt >= 0) push_key2(kKeyExtended, bot_choice());
       return;
     }
     // A random player: mostly keeps its course, now and then turns, rarely skips a level
     // or quits, and sometimes presses two keys within one tick.
     const uint32_t r = rng_() % 1000;
-    if (r < 150) push_key2(0, "HKMP"[rng_() % 4]);
-    if (r < 20) push_key2(0, "HKMP"[rng_() % 4]);
+    if (r < 150) push_key2(kKeyExtended, "HKMP"[rng_() % 4]);
+    if (r < 20) push_key2(kKeyExtended, "HKMP"[rng_() % 4]);
     if (r >= 990) push_key('l');
-    if (r == 989) push_key(27);
-    if (r == 988) push_key2('x', 27);
+    if (r == 989) push_key(kKeyEscape);
+    if (r == 988) push_key2('x', kKeyEscape);
   }
 
   int games_;
