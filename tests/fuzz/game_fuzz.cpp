@@ -10,6 +10,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/model.h"
 #include "support/invariants.h"
+#include "support/predicates.h"
 
 namespace rx {
 int main();
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rx::TickInvariants invariants;
   int64_t ticks = 0;
   host.set_driver([&](rx::HeadlessHost&, rx::HeadlessHost::Wait w) {
-    if (w != rx::HeadlessHost::Wait::delay || !rx::tick_is_ending()) return;
+    if (w != rx::HeadlessHost::Wait::delay || !rx::at_tick_end()) return;
     std::string fault = invariants.check();
     if (!fault.empty()) {
       std::fprintf(stderr, "tick %lld: %s\n", static_cast<long long>(ticks), fault.c_str());

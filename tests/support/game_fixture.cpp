@@ -21,11 +21,6 @@ std::ostream& operator<<(std::ostream& out, const Counters& c) {
              << c.points << ", lives " << c.lives << ", livelast " << c.livelast << "}";
 }
 
-bool at_tick_end() {
-  const Screen& sc = screen();
-  return sc.cy == 25 && sc.at(1, 25).ch == 'P' && sc.cx > 50;
-}
-
 GameFixture::GameFixture() {
   platform_reset();
   globals_reset();
@@ -90,10 +85,6 @@ Ended GameFixture::play(int16_t option) {
   speed = kSpeeds[option - 1];
   speedlevel = option;
   return run(game);
-}
-
-int16_t GameFixture::head_cell() {
-  return lgtfeld[(actlgtpos + kRingSlots - 1) % kRingSlots];
 }
 
 std::vector<std::string> fixture_lines(const std::string& name) {

@@ -10,10 +10,6 @@
 namespace rx {
 namespace {
 
-bool menu_shown() {
-  return HeadlessHost::text_at(1, 1, 13) == "Ringelix V2.5";
-}
-
 class MenuTest : public GameFixture {
  protected:
   // Calls each(pass) at the end of every pass of the menu loop, counted over the run.

@@ -31,10 +31,6 @@ class PlayTest : public GameFixture {
 
 int16_t PlayTest::start_length = 0;
 
-int16_t cell_of(int x, int y) {
-  return static_cast<int16_t>((y - 1) * 80 + x - 1);
-}
-
 TEST_F(PlayTest, WithoutKeysTheHeadRunsIntoTheFrameInTick78) {
   on_tick(1, [] {
     EXPECT_EQ(screen().at(3, 2), (Cell{2, 14, 0}));

@@ -12,6 +12,7 @@
 #include "platform/model.h"
 #include "support/bot.h"
 #include "support/invariants.h"
+#include "support/predicates.h"
 
 namespace rx {
 int main();
@@ -29,14 +30,13 @@ class Soak {
   const std::string& fault() const { return fault_; }
 
  private:
-  bool in_menu() const { return screen().at(1, 9).ch == 'G'; }
   bool bot_game() const { return started_ % bot_every_ == 0; }
 
   // A game counts from its first tick: a key that starts none is not a game.
   void start_game() { starting_ = true; }
 
   void drive(HeadlessHost::Wait w) {
-    if (w == HeadlessHost::Wait::delay && in_menu()) {
+    if (w == HeadlessHost::Wait::delay && menu_shown()) {
       // The menu's pass that reads the speed key still waits before the game begins; a speed
       // key that a new run of the program never saw is pressed again.
       if (queued_codes() > 0 || speed_pressed_-- > 0) return;
@@ -64,7 +64,7 @@ class Soak {
       }
       return;
     }
-    if (w != HeadlessHost::Wait::delay || !tick_is_ending()) return;
+    if (w != HeadlessHost::Wait::delay || !at_tick_end()) return;
     speed_pressed_ = 0;
     if (starting_) {
       starting_ = false;
