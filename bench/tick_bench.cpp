@@ -8,8 +8,9 @@
 #include "core/globals.h"
 #include "level/levels.h"
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "platform/terminal/tty_writer.h"
+#include "support/predicates.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void BM_MoveTick(benchmark::State& state) {
   int64_t ticks = 0;
   host.set_driver([&](rx::HeadlessHost& h, rx::HeadlessHost::Wait w) {
     if (w == rx::HeadlessHost::Wait::key) h.key({' '});
-    if (w == rx::HeadlessHost::Wait::delay && rx::screen().cy == 25) ++ticks;
+    if (w == rx::HeadlessHost::Wait::delay && rx::at_tick_end()) ++ticks;
   });
   rx::platform_reset();
   rx::globals_reset();

@@ -9,7 +9,7 @@ void gotocell(int16_t k) {
 }
 
 void reset() {
-  level = 1;
+  level = kFirstLevel;
   goody = 1;
   goodies = -1;  // the level's first placement counts one before anything is eaten
   points = 0;

@@ -11,13 +11,14 @@ namespace rx {
 namespace {
 
 bool is_yes(int16_t again) {
-  return again == 13 || again == 74 || again == 89 || again == 106 || again == 121;
+  return again == kKeyEnter || again == 'J' || again == 'Y' || again == 'j' || again == 'y';
 }
 
 // Cursor keys arrive as 0 and a scan code; both halves, and the letters that share the scan
 // codes, leave the question open.
 bool passes_over(int16_t again) {
-  return again == 0 || again == 72 || again == 75 || again == 77 || again == 80;
+  return again == kKeyExtended || again == kScanUp || again == kScanLeft || again == kScanRight ||
+         again == kScanDown;
 }
 
 }  // namespace
@@ -27,14 +28,14 @@ void game() {
   int16_t again = 0;
   reset();
   while (playagain == 1) {
-    if (level >= 1 && level <= 10) {
+    if (level >= kFirstLevel && level <= kLastLevel) {
       setfeld();
       setlevel(level);
       putfeld();
       move();
-    } else if (level == 0) {
+    } else if (level == kQuit) {
       playagain = 0;
-    } else if (level == -1) {
+    } else if (level == kGameOver) {
       again = 0;
       gameoverbox();
       sndgameover();
@@ -45,7 +46,7 @@ void game() {
         playagain = 0;
       }
       clrscr();
-    } else {
+    } else {  // kWon
       win();
     }
   }
@@ -77,7 +78,7 @@ void win() {
   clrscr();
   victorytexts();
   getch();
-  level = -1;
+  level = kGameOver;
   sndwin();
 }
 

@@ -2,36 +2,36 @@
 
 namespace rx {
 
-int16_t i = 0;
-int16_t sounds = 0;
-int16_t farbe = 14;
-int16_t goody = 1;
-int16_t goodies = 0;
-int16_t o = 205;
-int16_t s = 186;
-int16_t lo = 201;
-int16_t ro = 187;
-int16_t lu = 200;
-int16_t ru = 188;
-int16_t level = 0;
-int16_t speed = 0;
-int16_t speedlevel = 0;
-int16_t feld[kFieldCells] = {};
-int16_t lgtfeld[kRingSlots] = {};
-int16_t length = 0;
-int32_t lengthges = 0;
-int16_t lgtincr = 0;
-int16_t actlgt = 0;
-int16_t actlgtpos = 0;
-int32_t points = 0;
-int16_t lives = 0;
-int16_t livelast = 0;
-int16_t firstcall = 0;
-int16_t extralive = 0;
-int16_t tail = 0;
-int16_t tailf = 0;
+// Zero until globals_reset, below, gives them their start values before main.
+int16_t i;
+int16_t sounds;
+int16_t farbe;
+int16_t goody;
+int16_t goodies;
+int16_t o;
+int16_t s;
+int16_t lo;
+int16_t ro;
+int16_t lu;
+int16_t ru;
+int16_t level;
+int16_t speed;
+int16_t speedlevel;
+int16_t feld[kFieldCells];
+int16_t lgtfeld[kRingSlots];
+int16_t length;
+int32_t lengthges;
+int16_t lgtincr;
+int16_t actlgt;
+int16_t actlgtpos;
+int32_t points;
+int16_t lives;
+int16_t livelast;
+int16_t firstcall;
+int16_t extralive;
+int16_t tail;
+int16_t tailf;
 
-// Keep in step with the initialisers above.
 void globals_reset() {
   i = 0;
   sounds = 0;
@@ -44,7 +44,7 @@ void globals_reset() {
   ro = 187;
   lu = 200;
   ru = 188;
-  level = 0;
+  level = kQuit;
   speed = 0;
   speedlevel = 0;
   for (int16_t& cell : feld) cell = 0;
@@ -62,5 +62,10 @@ void globals_reset() {
   tail = 0;
   tailf = 0;
 }
+
+namespace {
+// The start values are written once, in globals_reset; this runs it before main.
+[[maybe_unused]] const bool started = (globals_reset(), true);
+}  // namespace
 
 }  // namespace rx

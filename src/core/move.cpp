@@ -10,7 +10,7 @@ namespace {
 // The head glyph on a collision: red, on a background that tells wall from body.
 void crash(int16_t background) {
   lives -= 1;
-  if (lives < 1) level = -1;
+  if (lives < 1) level = kGameOver;
   textcolor(4);
   textbackground(background);
   cprintf("%c", 2);
@@ -24,7 +24,7 @@ void crash(int16_t background) {
 void move() {
   int16_t x = 2;
   int16_t y = 2;
-  int16_t dir = 77;
+  int16_t dir = kScanRight;
   int16_t erg = 1;
   int16_t esc = 0;  // neither code is cleared between ticks: an unread one keeps its value
   int16_t key = 0;
@@ -39,29 +39,31 @@ void move() {
   while (erg == 1) {
     if (kbhit()) esc = static_cast<int16_t>(getch());
     if (kbhit()) key = static_cast<int16_t>(getch());
-    if (esc == 27) {
+    if (esc == kKeyEscape) {
       erg = 0;
-      level = 0;
+      level = kQuit;
     }
-    if (esc == 108) {
+    if (esc == kKeyL) {
       erg = 2;
       nextlevel();
     }
-    if (key == 72 || key == 75 || key == 77 || key == 80 || key == 27) dir = key;
+    if (key == kScanUp || key == kScanLeft || key == kScanRight || key == kScanDown ||
+        key == kKeyEscape)
+      dir = key;
     switch (dir) {
-      case 72:
+      case kScanUp:
         y -= 1;
         break;
-      case 75:
+      case kScanLeft:
         x -= 1;
         break;
-      case 77:
+      case kScanRight:
         x += 1;
         break;
-      case 80:
+      case kScanDown:
         y += 1;
         break;
-      default:  // 27: the head stands still
+      default:  // kKeyEscape: the head stands still
         break;
     }
     head = static_cast<int16_t>((y - 1) * 80 + x - 1);

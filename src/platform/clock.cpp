@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/platform.h"
 
 namespace rx {
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "platform/format.h"
+#include "platform/platform.h"
 
 namespace rx {
 

@@ -1,7 +1,7 @@
-// The 80x25 colour text console: a pure model of cells, cursor and colours.
-// cprintf formats and then feeds every byte through put_byte(), which knows
-// the console's few control characters, the wrap after column 80 and the
-// scroll after row 25.
+// The 80x25 colour text console behind the seam's console calls: a pure model of cells,
+// cursor and colours. cprintf formats and then feeds every byte through put_byte(), which
+// knows the console's few control characters, the wrap after column 80 and the scroll after
+// row 25.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@ struct Screen {
   uint8_t fg = 7;
   uint8_t bg = 0;
   bool cursor_visible = true;
-  uint32_t bells = 0;    // bumped by every byte 7; the host rings when it moves
-  uint64_t serial = 0;   // bumped by every change a host must show
+  uint32_t bells = 0;   // bumped by every byte 7; the host rings when it moves
+  uint64_t serial = 0;  // bumped by every change a host must show
 
   const Cell& at(int x, int y) const { return cells[y - 1][x - 1]; }
 };
@@ -36,13 +36,6 @@ Screen& screen();
 
 // Back to the state the program finds at start: blank, light grey on black, cursor at (1, 1).
 void console_reset();
-
-void textcolor(int c);
-void textbackground(int c);
-void clrscr();
-void gotoxy(int x, int y);
-int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void _setcursortype(int type);
 
 // One byte of console output, as cprintf hands it on.
 void put_byte(uint8_t b);

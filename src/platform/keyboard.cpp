@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/platform.h"
 
 namespace rx {
 
@@ -19,10 +20,16 @@ struct Queue {
 
 }  // namespace
 
-void keyboard_reset() { q = Queue{}; }
+void keyboard_reset() {
+  q = Queue{};
+}
 
-int queued_codes() { return q.count; }
-int queued_keys() { return q.keys; }
+int queued_codes() {
+  return q.count;
+}
+int queued_keys() {
+  return q.keys;
+}
 
 bool push_key(const uint8_t* codes, int n) {
   if (n < 1 || q.keys >= kKeyQueueKeys || q.count + n > kCapacity) return false;
@@ -36,14 +43,18 @@ bool push_key(const uint8_t* codes, int n) {
   return true;
 }
 
-bool push_key(uint8_t code) { return push_key(&code, 1); }
+bool push_key(uint8_t code) {
+  return push_key(&code, 1);
+}
 
 bool push_key2(uint8_t code, uint8_t scan) {
   const uint8_t codes[2] = {code, scan};
   return push_key(codes, 2);
 }
 
-int kbhit() { return q.count > 0; }
+int kbhit() {
+  return q.count > 0;
+}
 
 int getch() {
   while (q.count == 0) {

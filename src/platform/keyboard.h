@@ -1,5 +1,5 @@
-// The key queue: codes of keys pressed and not yet read, oldest first. A key
-// that makes a character is one code; any other key is 0 and its scan code.
+// The key queue behind kbhit and getch: codes of keys pressed and not yet read, oldest
+// first. A key that makes a character is one code; any other key is 0 and its scan code.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,6 @@ namespace rx {
 // At most this many key presses wait in the queue, so that a held key cannot pile up
 // seconds of lag; a press that does not fit is dropped whole.
 constexpr int kKeyQueueKeys = 15;
-
-int kbhit();
-int getch();
 
 // Queue one key press of one or two codes. Returns false when the press was dropped.
 bool push_key(const uint8_t* codes, int n);

@@ -1,9 +1,8 @@
-#include "platform/output.h"
-
 #include <cstdarg>
 
 #include "platform/format.h"
 #include "platform/host.h"
+#include "platform/platform.h"
 
 namespace rx {
 

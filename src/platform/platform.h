@@ -1,20 +1,42 @@
-// Everything the game may call on the platform.
+// Everything the game may call on the platform, and nothing else. The console is 80 columns
+// by 25 rows, counted from 1; colours are 0 to 15 (foreground) and 0 to 7 (background).
 #pragma once
 
 #include <cmath>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/output.h"
-#include "platform/random.h"
-#include "platform/speaker.h"
+#include "platform/keys.h"
 
 namespace rx {
 
+// The console. Output goes to the cursor in the current colours.
+void textcolor(int c);       // takes c modulo 16
+void textbackground(int c);  // takes c modulo 8
+void clrscr();               // blanks every cell in the current colours; cursor to (1, 1)
+void gotoxy(int x, int y);   // ignores a position off the screen
+// Formats as printf does, at most 255 bytes, and writes them at the cursor: 7 rings, 8 steps
+// back (not past column 1), 10 moves down, 13 returns to column 1, any other byte is a glyph
+// of code page 437 (0 shows blank). After column 80 it wraps; below row 25 it scrolls.
+int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void _setcursortype(int type);  // 0 hides the cursor, anything else shows it
+
+// The keys, as KeyCode describes them; at most 15 presses wait, a further one is dropped.
+int kbhit();  // nonzero while a code waits; never waits
+int getch();  // the oldest code; waits for a key, the screen shown
+
+// The speaker: one tone at a time.
+void sound(unsigned short hz);  // sounds until changed; 18 Hz or below changes nothing
+void nosound();
+
+// Shows the screen and waits ms milliseconds, queueing keys typed meanwhile. Back-to-back
+// delays add up to what they ask for: waking late is made up in the waits after.
+void delay(unsigned ms);
+
+// 0 to 32767, the same sequence in every run: the game never seeds it.
+int rand();
+
 using std::sin;
 
-// The platform as the program finds it at start.
-void platform_reset();
+// Standard output, apart from the console (the farewell); at most 255 bytes.
+int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace rx

@@ -1,5 +1,9 @@
 #include "platform/random.h"
 
+#include <cstdint>
+
+#include "platform/platform.h"
+
 namespace rx {
 
 namespace {
@@ -11,6 +15,8 @@ int rand() {
   return static_cast<int>((state >> 16) & 32767u);
 }
 
-void srand(unsigned seed) { state = seed; }
+void srand(unsigned seed) {
+  state = seed;
+}
 
 }  // namespace rx

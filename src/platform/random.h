@@ -1,11 +1,8 @@
-// The pseudo-random generator: a fixed sequence, never seeded by the game.
+// The pseudo-random generator behind rand: a fixed sequence.
 #pragma once
-
-#include <cstdint>
 
 namespace rx {
 
-int rand();
 void srand(unsigned seed);
 
 }  // namespace rx

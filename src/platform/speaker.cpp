@@ -1,6 +1,7 @@
 #include "platform/speaker.h"
 
 #include "platform/host.h"
+#include "platform/platform.h"
 
 namespace rx {
 

@@ -1,4 +1,5 @@
-// The one-voice tone generator: a 1193181 Hz clock divided down to a pitch.
+// The one-voice tone generator behind sound and nosound: a 1193181 Hz clock divided down to
+// a pitch.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +8,13 @@ namespace rx {
 
 constexpr uint32_t kSpeakerClockHz = 1193181;
 
-void sound(unsigned short hz);
-void nosound();
-
 // The divisor sounding now, 0 when silent.
 uint16_t speaker_divisor();
 
 // The pitch a divisor gives.
-inline double divisor_hz(uint16_t d) { return d ? double(kSpeakerClockHz) / d : 0.0; }
+inline double divisor_hz(uint16_t d) {
+  return d ? double(kSpeakerClockHz) / d : 0.0;
+}
 
 void speaker_reset();
 

@@ -55,8 +55,8 @@ void titlebox(int16_t& blink) {
   cprintf("********************");
 }
 
-void choose(int16_t ms, int16_t option) {
-  speed = ms;
+void choose(int16_t option) {
+  speed = kSpeeds[option - 1];
   speedlevel = option;
   i += 1;
 }
@@ -76,44 +76,21 @@ int main() {
       if (kbhit()) {
         hit = static_cast<int16_t>(getch());
         switch (hit) {
-          case 27:
+          case kKeyEscape:
             end = 1;
             i += 1;
             break;
-          case 43:
+          case kKeyPlus:
             setcolor(1);
             break;
-          case 45:
+          case kKeyMinus:
             setcolor(2);
             break;
-          case 49:
-            choose(500, 1);
-            break;
-          case 50:
-            choose(300, 2);
-            break;
-          case 51:
-            choose(200, 3);
-            break;
-          case 52:
-            choose(150, 4);
-            break;
-          case 53:
-            choose(100, 5);
-            break;
-          case 54:
-            choose(75, 6);
-            break;
-          case 55:
-            choose(50, 7);
-            break;
-          case 56:
-            choose(50, 8);
-            break;
-          case 115:
+          case kKeyS:
             setsnd(1);
             break;
           default:
+            if (hit >= '1' && hit <= '8') choose(static_cast<int16_t>(hit - '0'));
             break;
         }
       }

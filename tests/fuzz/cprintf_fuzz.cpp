@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 
 namespace {
 

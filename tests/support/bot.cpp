@@ -6,15 +6,15 @@
 #include <limits>
 
 #include "core/globals.h"
-#include "platform/platform.h"
-#include "support/game_fixture.h"
+#include "platform/model.h"
+#include "support/predicates.h"
 
 namespace rx {
 
 namespace {
 
 constexpr int kNever = std::numeric_limits<int>::max();
-constexpr uint8_t kKeys[4] = {72, 75, 77, 80};
+constexpr uint8_t kKeys[4] = {kScanUp, kScanLeft, kScanRight, kScanDown};
 constexpr int kStep[4] = {-80, -1, 1, 80};
 
 // The snake as play leaves it at the end of a tick: its cells from the tail to the head, the
@@ -41,8 +41,7 @@ struct Snake {
 
 Snake snake_now() {
   Snake sn{{}, actlgt, length};
-  const int h = (actlgtpos + kRingSlots - 1) % kRingSlots;
-  for (int q = actlgt; q >= 0; --q) sn.cells.push_back(lgtfeld[(h - q + kRingSlots) % kRingSlots]);
+  for (int q = actlgt; q >= 0; --q) sn.cells.push_back(ring_cell(q));
   return sn;
 }
 
@@ -94,16 +93,10 @@ bool safe(const Snake& sn) {
   return r.meets_tail || r.reached > 2 * static_cast<int>(sn.cells.size()) + 40;
 }
 
-int16_t goody_cell() {
-  for (int16_t k = 0; k < kFieldCells; ++k)
-    if (feld[k] == kGoody) return k;
-  return -1;
-}
-
 uint8_t key_towards(int16_t from, int16_t to) {
   for (int d = 0; d < 4; ++d)
     if (from + kStep[d] == to) return kKeys[d];
-  return 77;
+  return kScanRight;
 }
 
 }  // namespace
@@ -111,7 +104,7 @@ uint8_t key_towards(int16_t from, int16_t to) {
 uint8_t bot_choice() {
   const Snake sn = snake_now();
   const Search now = search(sn);
-  const int16_t target = goody_cell();
+  const int16_t target = find_cell(kGoody);
   if (target >= 0 && now.dist[target] > 0) {
     std::vector<int16_t> path;
     for (int16_t c = target; c != sn.head(); c = now.parent[c]) path.push_back(c);
@@ -140,7 +133,7 @@ uint8_t bot_choice() {
       best = d;
     }
   }
-  return best >= 0 ? kKeys[best] : 77;
+  return best >= 0 ? kKeys[best] : uint8_t{kScanRight};
 }
 
 uint8_t crash_choice() {
@@ -173,8 +166,7 @@ void Bot::operator()(HeadlessHost&, HeadlessHost::Wait wait) {
     return;
   }
   // i is the menu's done flag: no key once a choice has ended the menu loop.
-  if (HeadlessHost::text_at(1, 1, 13) == "Ringelix V2.5" && i == 0 && queued_codes() == 0 &&
-      next_menu_key_ < options_.menu_keys.size())
+  if (menu_shown() && i == 0 && queued_codes() == 0 && next_menu_key_ < options_.menu_keys.size())
     push_key(static_cast<uint8_t>(options_.menu_keys[next_menu_key_++]));
 }
 
@@ -188,7 +180,7 @@ void Bot::tick_end() {
   }
   const bool crash = options_.crash || (options_.crash_after_goodies >= 0 && !crashed_once_ &&
                                         goodies >= options_.crash_after_goodies);
-  push_key2(0, crash ? crash_choice() : bot_choice());
+  push_key2(kKeyExtended, crash ? crash_choice() : bot_choice());
 }
 
 void Bot::key_wait() {
@@ -215,7 +207,7 @@ void Bot::key_wait() {
 }
 
 void Bot::note_goody() {
-  const int16_t c = goody_cell();
+  const int16_t c = find_cell(kGoody);
   if (c >= 0 && c != last_goody_cell_)
     report_.placements.push_back({level, static_cast<int16_t>(goody - 1), c});
   last_goody_cell_ = c;

@@ -20,7 +20,7 @@ struct BotOptions {
   std::string menu_keys = {};    // typed in the menu, one code per pass while it runs
 };
 
-struct Placement {
+struct GoodyPlacement {
   int16_t level, goody, cell;
 };
 
@@ -31,9 +31,9 @@ struct BotReport {
   int victories = 0;
   std::string victory_row5;
   int32_t victory_points = 0;
-  int16_t victory_goodies = 0;        // one less than eaten: the last level box has lowered it
-  int16_t most_goodies = 0;           // the most the game counted at any wait
-  std::vector<Placement> placements;  // every goody as it appears
+  int16_t victory_goodies = 0;             // one less than eaten: the last level box has lowered it
+  int16_t most_goodies = 0;                // the most the game counted at any wait
+  std::vector<GoodyPlacement> placements;  // every goody as it appears
 };
 
 class Bot {
@@ -57,7 +57,7 @@ class Bot {
   int16_t last_goody_cell_ = -1;
 };
 
-// The cursor key code (72, 75, 77, 80) the bot would press now.
+// The cursor key scan code (kScanUp, kScanLeft, kScanRight, kScanDown) the bot would press now.
 uint8_t bot_choice();
 // The key that runs into the nearest wall or body cell.
 uint8_t crash_choice();

@@ -6,7 +6,7 @@
 
 #include "core/game.h"
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "ui/menu.h"
 
 namespace rx {
@@ -19,11 +19,6 @@ std::ostream& operator<<(std::ostream& out, const Counters& c) {
   return out << "{goody " << c.goody << ", goodies " << c.goodies << ", length " << c.length
              << ", lengthges " << c.lengthges << ", lgtincr " << c.lgtincr << ", points "
              << c.points << ", lives " << c.lives << ", livelast " << c.livelast << "}";
-}
-
-bool at_tick_end() {
-  const Screen& sc = screen();
-  return sc.cy == 25 && sc.at(1, 25).ch == 'P' && sc.cx > 50;
 }
 
 GameFixture::GameFixture() {
@@ -87,14 +82,9 @@ Ended GameFixture::run_main(int* status) {
 }
 
 Ended GameFixture::play(int16_t option) {
-  static const int16_t kSpeeds[] = {500, 300, 200, 150, 100, 75, 50, 50};
   speed = kSpeeds[option - 1];
   speedlevel = option;
   return run(game);
-}
-
-int16_t GameFixture::head_cell() {
-  return lgtfeld[(actlgtpos + kRingSlots - 1) % kRingSlots];
 }
 
 std::vector<std::string> fixture_lines(const std::string& name) {

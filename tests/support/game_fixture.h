@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless_host.h"
+#include "support/predicates.h"
 
 namespace rx {
 
@@ -57,9 +58,6 @@ class GameFixture : public ::testing::Test {
   int64_t ticks() const { return ticks_; }
   const std::vector<KeyWait>& key_waits() const { return key_waits_; }
 
-  // The head at the end of the last tick, from the ring of head positions.
-  static int16_t head_cell();
-
   HeadlessHost host;
 
  private:
@@ -73,9 +71,6 @@ class GameFixture : public ::testing::Test {
   std::vector<KeyWait> key_waits_;
   HeadlessHost::Driver also_;
 };
-
-// The end of a tick of play: the status line has just been written and the tick waits.
-bool at_tick_end();
 
 // A level map as the fixtures hold it: 24 rows of '#' wall, '.' empty, 'H' extra life.
 std::vector<std::string> fixture_map(int level);

@@ -7,7 +7,8 @@
 #include "core/game.h"
 #include "core/globals.h"
 #include "level/levels.h"
-#include "platform/platform.h"
+#include "platform/model.h"
+#include "support/predicates.h"
 
 namespace rx {
 
@@ -42,25 +43,7 @@ Cells walls_now() {
   return w;
 }
 
-std::string cell_name(int k) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "(%d, %d)", k % 80 + 1, k / 80 + 1);
-  return buf;
-}
-
-bool box_on_screen() {
-  const Screen& sc = screen();
-  for (int y = 10; y <= 16; ++y)
-    for (int x = 27; x <= 52; ++x)
-      if (sc.at(x, y).fg == 15 && sc.at(x, y).bg == 1) return true;
-  return false;
-}
-
 }  // namespace
-
-bool tick_is_ending() {
-  return screen().cy == 25;
-}
 
 std::string TickInvariants::check() {
   for (int k = 0; k < kFieldCells; ++k)
@@ -93,17 +76,15 @@ std::string TickInvariants::check() {
     }
   }
 
-  int goodies_on_field = 0;
-  for (int k = 0; k < kFieldCells; ++k) goodies_on_field += feld[k] == kGoody;
+  const int goodies_on_field = count_cells(kGoody);
   if (goodies_on_field > 1) return std::to_string(goodies_on_field) + " goodies on the field";
 
   // While the pass runs, the body is exactly the head positions of the last actlgt ticks
   // before the head's own.
-  const int head = lgtfeld[(actlgtpos + kRingSlots - 1) % kRingSlots];
+  const int head = head_cell();
   if (actlgt >= 0) {
     Cells ring;
-    for (int k = 0; k < actlgt; ++k)
-      ring.set(lgtfeld[(actlgtpos + 2 * kRingSlots - 2 - k) % kRingSlots]);
+    for (int k = 1; k <= actlgt; ++k) ring.set(ring_cell(k));
     Cells body;
     for (int k = 0; k < kFieldCells; ++k)
       if (feld[k] == kBody) body.set(k);
@@ -118,10 +99,10 @@ std::string TickInvariants::check() {
   }
 
   const Screen& sc = screen();
-  const bool boxed = box_on_screen();
+  const bool boxed = box_shown();
   for (int k = 0; k < kFieldCells; ++k) {
     if (!walls[k]) continue;
-    const int x = k % 80 + 1, y = k / 80 + 1;
+    const int x = cell_x(k), y = cell_y(k);
     if (k == head) continue;  // a hit draws the head over the wall
     if (boxed && x >= 27 && x <= 52 && y >= 10 && y <= 16) continue;
     const Cell& c = sc.at(x, y);

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "platform/terminal/terminal_host.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/audio/square_synth.h"
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 
 namespace rx {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 
 namespace rx {
 namespace {
@@ -105,8 +105,8 @@ TEST_F(ConsoleTest, FormatsPadWithBlanksOnTheLeft) {
     const char* fmt;
     int value;
     const char* out;
-  } cases[] = {{"%d", 585, "585"}, {"%2d", 3, " 3"},       {"%2d", 11, "11"},
-               {"%3d", 0, "  0"},  {"%6d", 0, "     0"},   {"%6d", 9360, "  9360"},
+  } cases[] = {{"%d", 585, "585"}, {"%2d", 3, " 3"},     {"%2d", 11, "11"},
+               {"%3d", 0, "  0"},  {"%6d", 0, "     0"}, {"%6d", 9360, "  9360"},
                {"%c", 'A', "A"},   {"%6d", -5, "    -5"}};
   for (const auto& c : cases) {
     gotoxy(1, 1);

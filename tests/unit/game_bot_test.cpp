@@ -44,7 +44,7 @@ TEST_F(BotTest, WinsAWholeGameAtSpeed8) {
   if (r.lives_lost == 0) {
     // Without a lost life the first level's goodies land where the fixed sequence puts them.
     std::vector<int16_t> level1;
-    for (const Placement& p : r.placements)
+    for (const GoodyPlacement& p : r.placements)
       if (p.level == 1) level1.push_back(p.cell);
     EXPECT_EQ(level1, (std::vector<int16_t>{346, 130, 1387, 1090, 142, 324, 658, 422, 1328}));
   }

@@ -3,19 +3,13 @@
 #include "core/game.h"
 #include "core/globals.h"
 #include "level/levels.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 
 namespace rx {
 namespace {
 
 using FieldTest = GameFixture;
-
-int count(int16_t code) {
-  int n = 0;
-  for (int16_t c : feld) n += c == code;
-  return n;
-}
 
 void build(int16_t n) {
   setfeld();
@@ -28,8 +22,8 @@ TEST_F(FieldTest, SetfeldLeavesOnlyTheFrame) {
   setfeld();
   for (int k : {0, 79, 80, 1839, 1840, 1841, 1919}) EXPECT_EQ(feld[k], kWall) << k;
   for (int k : {81, 1838}) EXPECT_EQ(feld[k], kEmpty) << k;
-  EXPECT_EQ(count(kWall), 204);
-  EXPECT_EQ(count(kEmpty), 1716);
+  EXPECT_EQ(count_cells(kWall), 204);
+  EXPECT_EQ(count_cells(kEmpty), 1716);
   EXPECT_EQ(i, 81);
 }
 
@@ -52,7 +46,7 @@ TEST_F(FieldTest, PutfeldDrawsEveryCellInItsColour) {
   for (int y = 1; y <= 24; ++y) {
     for (int x = 1; x <= 80; ++x) {
       const Cell& c = screen().at(x, y);
-      switch (feld[(y - 1) * 80 + x - 1]) {
+      switch (feld[cell_of(x, y)]) {
         case kWall:
           EXPECT_EQ(c, (Cell{219, 1, 0})) << x << "," << y;
           break;

@@ -2,7 +2,7 @@
 
 #include "core/game.h"
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 #include "ui/boxes.h"
 
@@ -56,7 +56,7 @@ TEST_F(FlowTest, KeyLThroughAllLevelsEndsWithBox11TheVictoryAndTheQuestion) {
 TEST_F(FlowTest, F1OnTheVictoryScreenLeaves59AsANo) {
   skip_all_levels();
   answer_boxes(10);
-  answer({0, 59});
+  answer({kKeyExtended, kScanF1});
   EXPECT_EQ(play(3), Ended::returned);
   EXPECT_EQ(key_waits().size(), 11u) << "the question took the queued 59";
   EXPECT_EQ(level, -1);
@@ -151,20 +151,28 @@ struct Answer {
 };
 
 const Answer kAnswers[] = {
-    {"enter", {{13}}, true},
+    {"enter", {{kKeyEnter}}, true},
     {"J", {{'J'}}, true},
     {"Y", {{'Y'}}, true},
     {"j", {{'j'}}, true},
     {"y", {{'y'}}, true},
     {"n", {{'n'}}, false},
     {"N", {{'N'}}, false},
-    {"escape", {{27}}, false},
+    {"escape", {{kKeyEscape}}, false},
     {"space", {{' '}}, false},
-    {"F1", {{0, 59}}, false},
+    {"F1", {{kKeyExtended, kScanF1}}, false},
     {"passed_over_then_n",
-     {{0, 72}, {0, 75}, {0, 77}, {0, 80}, {'H'}, {'K'}, {'M'}, {'P'}, {'n'}},
+     {{kKeyExtended, kScanUp},
+      {kKeyExtended, kScanLeft},
+      {kKeyExtended, kScanRight},
+      {kKeyExtended, kScanDown},
+      {'H'},
+      {'K'},
+      {'M'},
+      {'P'},
+      {'n'}},
      false},
-    {"passed_over_then_y", {{'H'}, {0, 80}, {'y'}}, true},
+    {"passed_over_then_y", {{'H'}, {kKeyExtended, kScanDown}, {'y'}}, true},
 };
 
 class PlayAgainTest : public GameFixture, public ::testing::WithParamInterface<Answer> {};
@@ -175,7 +183,7 @@ TEST_P(PlayAgainTest, OnlyTheYesKeysStartANewGame) {
   const Answer& a = GetParam();
   answer_boxes(3);
   for (const auto& codes : a.codes) answer(codes);
-  press_in_tick(3 * 78 + 2, {27});
+  press_in_tick(3 * 78 + 2, {kKeyEscape});
   farbe = 9;
   sounds = 1;
   EXPECT_EQ(play(6), Ended::returned);

@@ -3,23 +3,13 @@
 #include "core/game.h"
 #include "core/globals.h"
 #include "level/levels.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 
 namespace rx {
 namespace {
 
 using GoodyTest = GameFixture;
-
-int16_t cell_of(int x, int y) {
-  return static_cast<int16_t>((y - 1) * 80 + x - 1);
-}
-
-int goodies_on_field() {
-  int n = 0;
-  for (int16_t c : feld) n += c == kGoody;
-  return n;
-}
 
 TEST_F(GoodyTest, FirstGoodyOfARunIsAt27_5) {
   reset();
@@ -49,10 +39,10 @@ TEST_F(GoodyTest, NextGoodyNeverLandsUnderTheHeadThatAteOne) {
     EXPECT_EQ(head_cell(), cell_of(76, 2));
     EXPECT_EQ(feld[cell_of(76, 2)], kEmpty) << "the head's cell holds 0 once the goody is gone";
     EXPECT_EQ(feld[third], kGoody);
-    EXPECT_EQ(screen().at(third % 80 + 1, third / 80 + 1).ch, '2');
+    EXPECT_EQ(screen().at(cell_x(third), cell_y(third)).ch, '2');
     EXPECT_EQ(screen().at(76, 2), (Cell{2, 14, 0}));
   });
-  on_tick(75, [] { EXPECT_EQ(goodies_on_field(), 1); });
+  on_tick(75, [] { EXPECT_EQ(count_cells(kGoody), 1); });
   host.set_time_limit(76 * 50 * kMs);
   EXPECT_EQ(play(8), Ended::time_limit);
   EXPECT_EQ(goodies, 1);

@@ -26,12 +26,6 @@ const Layout kLayouts[] = {
 
 class LevelsTest : public GameFixture, public ::testing::WithParamInterface<Layout> {};
 
-int count(int16_t code) {
-  int n = 0;
-  for (int16_t c : feld) n += c == code;
-  return n;
-}
-
 // Cells reachable from the start through empty cells and the heart.
 int reachable_from_start() {
   bool seen[kFieldCells] = {};
@@ -58,10 +52,10 @@ TEST_P(LevelsTest, BuildsItsMapWithItsCounts) {
   setfeld();
   setlevel(l.number);
   EXPECT_EQ(field_map(), fixture_map(l.number));
-  EXPECT_EQ(count(kWall), l.walls);
-  EXPECT_EQ(count(kEmpty), l.empty);
-  EXPECT_EQ(count(kExtraLife), 1);
-  EXPECT_EQ(feld[(l.heart_y - 1) * 80 + l.heart_x - 1], kExtraLife);
+  EXPECT_EQ(count_cells(kWall), l.walls);
+  EXPECT_EQ(count_cells(kEmpty), l.empty);
+  EXPECT_EQ(count_cells(kExtraLife), 1);
+  EXPECT_EQ(feld[cell_of(l.heart_x, l.heart_y)], kExtraLife);
   int x = 2;
   while (feld[80 + x - 1] == kEmpty) ++x;
   EXPECT_EQ(x, l.first_wall_x);

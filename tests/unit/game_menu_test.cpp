@@ -3,16 +3,12 @@
 #include <functional>
 
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 #include "ui/menu.h"
 
 namespace rx {
 namespace {
-
-bool menu_shown() {
-  return HeadlessHost::text_at(1, 1, 13) == "Ringelix V2.5";
-}
 
 class MenuTest : public GameFixture {
  protected:
@@ -50,9 +46,9 @@ TEST_F(MenuTest, TitleBlinksSixPassesGreySixBlueAndKeepsItsPhaseAcrossAGame) {
   each_menu_pass([&](int pass) {
     colours += "0123456789abcdef"[screen().at(30, 3).fg];
     if (pass == 3) push_key('1');
-    if (pass == 14) push_key(27);
+    if (pass == 14) push_key(kKeyEscape);
   });
-  press_in_tick(2, {27});
+  press_in_tick(2, {kKeyEscape});
   int status = -1;
   EXPECT_EQ(run_main(&status), Ended::returned);
   EXPECT_EQ(status, 0);
@@ -71,9 +67,9 @@ TEST_P(SpeedKeyTest, StartsAGameAtItsSpeed) {
   const SpeedKey& k = GetParam();
   host.key({k.key});
   each_menu_pass([](int pass) {
-    if (pass == 2) push_key(27);
+    if (pass == 2) push_key(kKeyEscape);
   });
-  press_in_tick(2, {27});
+  press_in_tick(2, {kKeyEscape});
   on_tick(1, [&] {
     EXPECT_EQ(speed, k.speed);
     EXPECT_EQ(speedlevel, k.speedlevel);
@@ -100,9 +96,9 @@ TEST_F(MenuTest, KeysTypedAheadAreTakenOnePerPass) {
   int game_pass = 0;
   each_menu_pass([&](int pass) {
     if (ticks() == 0) game_pass = pass;
-    if (ticks() > 0) push_key(27);
+    if (ticks() > 0) push_key(kKeyEscape);
   });
-  press_in_tick(2, {27});
+  press_in_tick(2, {kKeyEscape});
   EXPECT_EQ(run_main(), Ended::returned);
   EXPECT_EQ(game_pass, 3);
 }
@@ -110,8 +106,8 @@ TEST_F(MenuTest, KeysTypedAheadAreTakenOnePerPass) {
 TEST_F(MenuTest, SoundSwitchTogglesOnLowerCaseSOnly) {
   std::vector<std::string> lines;
   host.keys("sSs");
-  host.key({0, 72});  // a cursor key: two codes, each matching nothing
-  host.key({27});
+  host.key({kKeyExtended, kScanUp});  // a cursor key: two codes, each matching nothing
+  host.key({kKeyEscape});
   each_menu_pass([&](int) { lines.push_back(HeadlessHost::text_at(5, 20, 12)); });
   EXPECT_EQ(run_main(), Ended::returned);
   EXPECT_EQ(lines, (std::vector<std::string>{"(S)ound: AN ", "(S)ound: AN ", "(S)ound: AUS",
@@ -162,7 +158,7 @@ TEST_F(ColourCycleTest, VisitsEveryColourButBlackAndRed) {
 }
 
 TEST_F(MenuTest, EscapeLeavesTheFarewellOnStandardOutput) {
-  host.key({27});
+  host.key({kKeyEscape});
   int status = -1;
   EXPECT_EQ(run_main(&status), Ended::returned);
   EXPECT_EQ(status, 0);

@@ -3,13 +3,11 @@
 #include "core/game.h"
 #include "core/globals.h"
 #include "level/levels.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 
 namespace rx {
 namespace {
-
-constexpr uint8_t kLeft = 75, kDown = 80;
 
 class PlayTest : public GameFixture {
  protected:
@@ -32,10 +30,6 @@ class PlayTest : public GameFixture {
 };
 
 int16_t PlayTest::start_length = 0;
-
-int16_t cell_of(int x, int y) {
-  return static_cast<int16_t>((y - 1) * 80 + x - 1);
-}
 
 TEST_F(PlayTest, WithoutKeysTheHeadRunsIntoTheFrameInTick78) {
   on_tick(1, [] {
@@ -70,7 +64,7 @@ class ReversalTest : public PlayTest, public ::testing::WithParamInterface<Rever
 // The snake turns back in tick body + 3, when it is fully grown.
 TEST_P(ReversalTest, TurningBackHitsTheBodyOnlyWithTwoOrMoreCells) {
   const Reversal& r = GetParam();
-  press_in_tick(r.body + 3, {0, kLeft});
+  press_in_tick(r.body + 3, {kKeyExtended, kScanLeft});
   EXPECT_EQ(pass_with_length(r.body), Ended::stalled);
   ASSERT_EQ(key_waits().size(), 1u);
   EXPECT_EQ(key_waits()[0].tick + 1, r.crash_tick);
@@ -85,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(BodyLengths, ReversalTest,
 
 TEST_F(PlayTest, EscapeAsSecondCodeStopsASnakeWithoutBodyUntilItSteers) {
   press_in_tick(5, {'x'});
-  press_in_tick(5, {27});
-  press_in_tick(20, {0, kDown});
+  press_in_tick(5, {kKeyEscape});
+  press_in_tick(20, {kKeyExtended, kScanDown});
   for (int k = 5; k < 20; ++k)
     on_tick(k, [] {
       EXPECT_EQ(head_cell(), cell_of(6, 2));
@@ -101,7 +95,7 @@ TEST_F(PlayTest, EscapeAsSecondCodeStopsASnakeWithoutBodyUntilItSteers) {
 
 TEST_F(PlayTest, EscapeAsSecondCodeWithABodyCostsALifeInThatTick) {
   press_in_tick(5, {'x'});
-  press_in_tick(5, {27});
+  press_in_tick(5, {kKeyEscape});
   EXPECT_EQ(pass_with_length(1), Ended::stalled);
   ASSERT_EQ(key_waits().size(), 1u);
   EXPECT_EQ(key_waits()[0].tick, 4);
@@ -122,7 +116,7 @@ TEST_F(PlayTest, CapitalLettersSteerAsSecondCodes) {
 }
 
 TEST_F(PlayTest, EscapeInAnEmptyTickReturnsToTheMenuWithoutABox) {
-  press_in_tick(10, {27});
+  press_in_tick(10, {kKeyEscape});
   EXPECT_EQ(play(8), Ended::returned);
   EXPECT_TRUE(key_waits().empty());
   EXPECT_TRUE(host.tones().empty());
@@ -156,7 +150,7 @@ class EscapeAtHitTest : public PlayTest, public ::testing::WithParamInterface<Es
 TEST_P(EscapeAtHitTest, TheHitDecidesWhatFollows) {
   const EscapeAtHit& e = GetParam();
   const int lost = 3 - e.lives_before;
-  press_in_tick(78 * (lost + 1), {27});
+  press_in_tick(78 * (lost + 1), {kKeyEscape});
   answer_boxes(lost + 1);
   answer({'n'});
   EXPECT_EQ(play(8), Ended::returned);
@@ -174,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Lives, EscapeAtHitTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayTest, ExtraLifeCountsOnceAndIsGoneWhenTheLevelIsRebuilt) {
-  press_in_tick(40, {0, kDown});  // from (41, 2) down column 41 to the heart at (41, 13)
+  press_in_tick(40,
+                {kKeyExtended, kScanDown});  // from (41, 2) down column 41 to the heart at (41, 13)
   answer_boxes(1);
   sounds = 1;
   on_tick(50, [this] {
@@ -198,7 +193,7 @@ TEST_F(PlayTest, ExtraLifeCountsOnceAndIsGoneWhenTheLevelIsRebuilt) {
 // The first code of a tick is kept until another arrives: an l read in the tick of a goody
 // lets the pass go on, and the next tick skips once more.
 TEST_F(PlayTest, KeyLInTheTickOfAGoodyActsAgainInTheNextTick) {
-  press_in_tick(26, {0, kDown});  // from (27, 2) down to goody 1 at (27, 5)
+  press_in_tick(26, {kKeyExtended, kScanDown});  // from (27, 2) down to goody 1 at (27, 5)
   press_in_tick(28, {'l'});
   answer_boxes(2);
   EXPECT_EQ(play(8), Ended::stalled);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/game_fixture.h"
 
 namespace rx {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "sounds/sounds.h"
 #include "support/game_fixture.h"
 

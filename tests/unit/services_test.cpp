@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 
 namespace rx {
 namespace {
@@ -44,33 +44,33 @@ TEST_F(ServicesTest, ToneChangesCarryTheirTime) {
 }
 
 TEST_F(ServicesTest, CursorKeyIsTwoCodesTakenOneAtATime) {
-  host.key({0, 72});
+  host.key({kKeyExtended, kScanUp});
   host.key({'a'});
   delay(1);
   EXPECT_TRUE(kbhit());
   EXPECT_EQ(getch(), 0);
   EXPECT_TRUE(kbhit());  // kbhit takes nothing
   EXPECT_TRUE(kbhit());
-  EXPECT_EQ(getch(), 72);
+  EXPECT_EQ(getch(), kScanUp);
   EXPECT_EQ(getch(), 'a');
   EXPECT_FALSE(kbhit());
 }
 
 TEST_F(ServicesTest, QueueIsBoundedAndDropsWholeKeys) {
-  for (int k = 0; k < kKeyQueueKeys; ++k) EXPECT_TRUE(push_key2(0, 77));
-  EXPECT_FALSE(push_key2(0, 80));
+  for (int k = 0; k < kKeyQueueKeys; ++k) EXPECT_TRUE(push_key2(kKeyExtended, kScanRight));
+  EXPECT_FALSE(push_key2(kKeyExtended, kScanDown));
   EXPECT_FALSE(push_key('x'));
   EXPECT_EQ(queued_codes(), 2 * kKeyQueueKeys);
   for (int k = 0; k < kKeyQueueKeys; ++k) {
     EXPECT_EQ(getch(), 0);
-    EXPECT_EQ(getch(), 77);
+    EXPECT_EQ(getch(), kScanRight);
   }
   EXPECT_FALSE(kbhit());
   // Taking the first code of a key frees no room: its second code still waits.
-  for (int k = 0; k < kKeyQueueKeys; ++k) push_key2(0, 75);
+  for (int k = 0; k < kKeyQueueKeys; ++k) push_key2(kKeyExtended, kScanLeft);
   EXPECT_EQ(getch(), 0);
   EXPECT_FALSE(push_key('x'));
-  EXPECT_EQ(getch(), 75);
+  EXPECT_EQ(getch(), kScanLeft);
   EXPECT_TRUE(push_key('x'));
 }
 

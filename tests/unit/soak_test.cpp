@@ -9,9 +9,10 @@
 
 #include "core/globals.h"
 #include "platform/headless/headless_host.h"
-#include "platform/platform.h"
+#include "platform/model.h"
 #include "support/bot.h"
 #include "support/invariants.h"
+#include "support/predicates.h"
 
 namespace rx {
 int main();
@@ -29,19 +30,18 @@ class Soak {
   const std::string& fault() const { return fault_; }
 
  private:
-  bool in_menu() const { return screen().at(1, 9).ch == 'G'; }
   bool bot_game() const { return started_ % bot_every_ == 0; }
 
   // A game counts from its first tick: a key that starts none is not a game.
   void start_game() { starting_ = true; }
 
   void drive(HeadlessHost::Wait w) {
-    if (w == HeadlessHost::Wait::delay && in_menu()) {
+    if (w == HeadlessHost::Wait::delay && menu_shown()) {
       // The menu's pass that reads the speed key still waits before the game begins; a speed
       // key that a new run of the program never saw is pressed again.
       if (queued_codes() > 0 || speed_pressed_-- > 0) return;
       if (started_ >= games_) {
-        push_key(27);
+        push_key(kKeyEscape);
         return;
       }
       if (rng_() % 8 == 0) push_key("+-s"[rng_() % 3]);
@@ -64,7 +64,7 @@ class Soak {
       }
       return;
     }
-    if (w != HeadlessHost::Wait::delay || !tick_is_ending()) return;
+    if (w != HeadlessHost::Wait::delay || !at_tick_end()) return;
     speed_pressed_ = 0;
     if (starting_) {
       starting_ = false;
@@ -82,22 +82,22 @@ class Soak {
       }
     }
     if (++game_ticks_ > 20000) {  // a player who found a safe loop quits
-      push_key(27);
+      push_key(kKeyEscape);
       return;
     }
     if (bot_game()) {
       // After a hit or the key l the snake is gone until the next pass: nothing to steer.
-      if (actlgt >= 0) push_key2(0, bot_choice());
+      if (actlgt >= 0) push_key2(kKeyExtended, bot_choice());
       return;
     }
     // A random player: mostly keeps its course, now and then turns, rarely skips a level
     // or quits, and sometimes presses two keys within one tick.
     const uint32_t r = rng_() % 1000;
-    if (r < 150) push_key2(0, "HKMP"[rng_() % 4]);
-    if (r < 20) push_key2(0, "HKMP"[rng_() % 4]);
+    if (r < 150) push_key2(kKeyExtended, "HKMP"[rng_() % 4]);
+    if (r < 20) push_key2(kKeyExtended, "HKMP"[rng_() % 4]);
     if (r >= 990) push_key('l');
-    if (r == 989) push_key(27);
-    if (r == 988) push_key2('x', 27);
+    if (r == 989) push_key(kKeyEscape);
+    if (r == 988) push_key2('x', kKeyEscape);
   }
 
   int games_;
