@@ -41,8 +41,13 @@ class Pty:
                     err = os.open(stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
                     os.dup2(err, 2)
                     os.close(err)
+                # Python ignores these two; a program started from a shell finds them default.
+                for s in (signal.SIGPIPE, signal.SIGXFSZ):
+                    signal.signal(s, signal.SIG_DFL)
                 for s in ignore:
                     signal.signal(s, signal.SIG_IGN)
+                # Signals that dump core leave no core files behind.
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
                 if open_files is not None:
                     resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
                 os.execve(argv[0], argv, environment)
