@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from tmuxlib import PROBE, Tmux, probe_pid, sigint_ignored  # noqa: E402
-from ptylib import GAME, Pty, killed_by  # noqa: E402
+from ptylib import GAME, PROBE as PTY_PROBE, Pty, killed_by  # noqa: E402
 
 # The shell survives the Ctrl-C (its trap) and starts the probe with SIGINT at its default, as
 # a shell in the foreground would: a job started in the background would inherit it ignored.
@@ -109,6 +109,25 @@ class EverySignalTest(unittest.TestCase):
                 os.kill(p.pid, sig)
             os.kill(p.pid, signal.SIGTERM)
             self.assertEqual(killed_by(p.wait_exit()), signal.SIGTERM)
+
+    def test_no_padding_text_on_a_crash(self):
+        # vt100's strings carry padding ("$<2>" after sgr0), which would show as text.
+        for name, key, sigs in (("SIGSEGV", b"S", [signal.SIGSEGV]),
+                                ("second request", None, [signal.SIGINT, signal.SIGTERM])):
+            with self.subTest(name), Pty([PTY_PROBE], term="vt100", env={"LANG": "C"}) as p:
+                p.wait_output(b"pid:")
+                if key:
+                    p.send(key)
+                else:
+                    # Both arrive together on continuing, before the host can act: the second
+                    # request to end (whichever it is) is answered by the handler itself.
+                    os.kill(p.pid, signal.SIGSTOP)
+                    os.kill(p.pid, signal.SIGINT)
+                    os.kill(p.pid, signal.SIGTERM)
+                    os.kill(p.pid, signal.SIGCONT)
+                self.assertIn(killed_by(p.wait_exit()), sigs)
+                self.assertIn(b"\x1b[m\x0f", p.output, "the reset sequence was sent")
+                self.assertNotIn(b"$<", p.output)
 
 
 if __name__ == "__main__":
