@@ -47,7 +47,8 @@ constexpr const char* kHelp =
     "                  game runs silent.\n"
     "\n"
     "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
-    "to play on; 128 plus the signal's number when ended by a signal.\n";
+    "to play on or standard output cannot be written; 128 plus the signal's number\n"
+    "when ended by a signal.\n";
 
 constexpr const char* kVersion =
     "ringelix " RINGELIX_VERSION

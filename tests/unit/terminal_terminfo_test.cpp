@@ -1,9 +1,8 @@
 // The terminal description's strings as the host uses them: never with padding, which a
 // terminal would show as text ("$<2>" after vt100's sgr0).
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -85,7 +85,7 @@ void CursesHost::present(const Screen& s) {
 // Writes the update to the terminal, waiting at most kStallNs in all for it to take the
 // bytes, and not at all once it has stopped taking them, or when a signal asks the program
 // to end. What it did not take is lost: the next update draws everything again.
-bool CursesHost::flush() {
+void CursesHost::flush() {
   int64_t give_up = real_now() + (stalled_ ? 0 : kStallNs);
   size_t done = 0;
   while (done < out_.size()) {
@@ -113,7 +113,6 @@ bool CursesHost::flush() {
     shown_valid_ = false;
     cursor_state_ = -1;
   }
-  return whole;
 }
 
 void CursesHost::show_cursor(const Screen& s) {

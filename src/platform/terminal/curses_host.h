@@ -1,7 +1,8 @@
-// The host on a terminal opened with ncursesw: shows the screen model cell by cell, only
-// what changed; reads the tty's bytes itself and decodes them into key presses; waits on
-// absolute deadlines of the monotonic clock; answers resize, suspend and the signals that
-// end the program.
+// The host on a terminal, driven with the strings of its terminfo description (ncursesw's):
+// shows the screen model cell by cell, only what changed, and never waits on the terminal
+// without a bound; sets the terminal's modes and gives them back; reads the tty's bytes
+// itself and decodes them into key presses; waits on absolute deadlines of the monotonic
+// clock; answers resize, suspend and the signals that end the program.
 #pragma once
 
 #include <termios.h>
@@ -55,7 +56,7 @@ class CursesHost final : public Host {
   void fit_to_terminal();
   void repaint();
   void show_cursor(const Screen& screen);
-  bool flush();
+  void flush();
   void give_back();
   void take_back();
   void show_too_small();
