@@ -41,6 +41,8 @@ class Pty:
                     err = os.open(stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
                     os.dup2(err, 2)
                     os.close(err)
+                # Only the three standard descriptors, as from a shell: the limit tests count.
+                os.closerange(3, os.sysconf("SC_OPEN_MAX"))
                 # Python ignores these two; a program started from a shell finds them default.
                 for s in (signal.SIGPIPE, signal.SIGXFSZ):
                     signal.signal(s, signal.SIG_DFL)
