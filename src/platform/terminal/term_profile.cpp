@@ -52,7 +52,8 @@ TermProfile load_term_profile() {
 TermModes load_term_modes() {
   using terminfo::str;
   TermModes m;
-  m.enter = str("smcup") + str("smkx");
+  // enacs: where the line-drawing set is switched in by shift-out, it must first be named.
+  m.enter = str("smcup") + str("enacs") + str("smkx");
   m.leave = str("cnorm") + str("rmkx") + str("rmcup");
   m.hide_cursor = str("civis");
   m.show_cursor = str("cnorm");

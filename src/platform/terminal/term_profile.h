@@ -14,7 +14,8 @@ TermProfile load_term_profile();
 // end, around a suspend, and again after the program was stopped and continued, since the
 // shell or another program may have changed them meanwhile.
 struct TermModes {
-  std::string enter;  // the program's own screen, the keypad in application mode
+  std::string
+      enter;  // the program's own screen, line drawing ready, the keypad in application mode
   std::string leave;  // the cursor shown, the keypad in its usual mode, the user's screen
   std::string hide_cursor;
   std::string show_cursor;
