@@ -105,8 +105,9 @@ TEST(TerminalTerminfo, Vt100) {
   EXPECT_EQ(terminfo::number("colors"), -1);
   EXPECT_TRUE(terminfo::flag("xenl"));
   EXPECT_EQ(load_term_profile().sgr0 + load_term_modes().leave, "\033[m\017\033[?1l\033>");
-  // The line-drawing set named for shift-out (smacs is ^N), the keypad in application mode.
-  EXPECT_EQ(load_term_modes().enter, "\033(B\033)0\033[?1h\033=");
+  // The line-drawing set named for shift-out (smacs is ^N), wrapping on, the keypad in
+  // application mode.
+  EXPECT_EQ(load_term_modes().enter, "\033(B\033)0\033[?7h\033[?1h\033=");
 }
 
 TEST(TerminalTerminfo, UnusableDescriptions) {

@@ -53,7 +53,8 @@ TermModes load_term_modes() {
   using terminfo::str;
   TermModes m;
   // enacs: where the line-drawing set is switched in by shift-out, it must first be named.
-  m.enter = str("smcup") + str("enacs") + str("smkx");
+  // Insert mode off and wrapping at the margin on, whatever the last program left.
+  m.enter = str("smcup") + str("enacs") + str("rmir") + str("smam") + str("smkx");
   m.leave = str("cnorm") + str("rmkx") + str("rmcup");
   m.hide_cursor = str("civis");
   m.show_cursor = str("cnorm");

@@ -14,9 +14,11 @@ TermProfile load_term_profile();
 // end, around a suspend, and again after the program was stopped and continued, since the
 // shell or another program may have changed them meanwhile.
 struct TermModes {
-  std::string
-      enter;  // the program's own screen, line drawing ready, the keypad in application mode
-  std::string leave;  // the cursor shown, the keypad in its usual mode, the user's screen
+  // The program's own screen, line drawing ready, insert mode off, wrapping on, the keypad
+  // in application mode.
+  std::string enter;
+  // The cursor shown, the keypad in its usual mode, the user's screen.
+  std::string leave;
   std::string hide_cursor;
   std::string show_cursor;
 };
