@@ -132,7 +132,9 @@ class Pty:
             rows = 51 - rows  # 25, 26, 25, ...
             self.set_size(rows, 80)
             grew = self._poll(lambda: self.written() > before + 100, 0.5)
-            flat = 0 if grew else flat + 1
+            # Only once the side the test reads from is full (4 KiB) can the program be
+            # stopped by the terminal rather than slow.
+            flat = 0 if grew or self.unread() < 4000 else flat + 1
         return self.written()
 
     def written(self):
