@@ -47,6 +47,7 @@ class SignalTest(unittest.TestCase):
         cases = [
             ("SIGSEGV", "S", 128 + signal.SIGSEGV),
             ("SIGABRT", "A", 128 + signal.SIGABRT),
+            ("SIGSEGV on another thread", "T", 128 + signal.SIGSEGV),
             ("stack overflow", "O", 128 + signal.SIGSEGV),
         ]
         for name, key, status in cases:

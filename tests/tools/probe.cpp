@@ -2,14 +2,16 @@
 // platform services and shows the codes of the keys it reads, the game clock and its pid,
 // so that end-to-end tests can check the terminal host from the outside.
 //
-// Keys: q leaves with the farewell on standard output; A aborts; S raises SIGSEGV; O overflows
-// the stack; b rings the bell. Every key's codes are shown on row 6.
+// Keys: q leaves with the farewell on standard output; A aborts; S raises SIGSEGV; T raises it
+// on a thread of its own; O overflows the stack; b rings the bell. Every key's codes are shown on
+// row 6.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -122,6 +124,7 @@ int probe_main() {
       }
       if (c == 'A') std::abort();
       if (c == 'S') std::raise(SIGSEGV);
+      if (c == 'T') std::thread([] { std::raise(SIGSEGV); }).join();
       if (c == 'O') overflow(0);
       if (c == 'b') rx::cprintf("\a");
     }
