@@ -1,5 +1,6 @@
 // The process entry: answers --help and --version without touching the terminal; otherwise
 // hands the game's main to the terminal host. Any other argument is ignored.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -46,7 +47,8 @@ constexpr const char* kHelp =
     "                  game runs silent.\n"
     "\n"
     "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
-    "to play on; 128 plus the signal's number when ended by a signal.\n";
+    "to play on or standard output cannot be written; 128 plus the signal's number\n"
+    "when ended by a signal.\n";
 
 constexpr const char* kVersion =
     "ringelix " RINGELIX_VERSION
@@ -54,12 +56,19 @@ constexpr const char* kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
+// Prints text on standard output; a write error is reported as command-line tools do.
+int answer(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "ringelix: write error: %s\n", std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
-    if (std::strcmp(argv[k], "--help") == 0) return std::fputs(kHelp, stdout) < 0;
-    if (std::strcmp(argv[k], "--version") == 0) return std::fputs(kVersion, stdout) < 0;
+    if (std::strcmp(argv[k], "--help") == 0) return answer(kHelp);
+    if (std::strcmp(argv[k], "--version") == 0) return answer(kVersion);
   }
   return rx::run_on_terminal(rx::main);
 }

@@ -1,6 +1,8 @@
 """The command line: --help and --version answer as GNU programs do without touching the
-terminal, other arguments are ignored; cmake --install puts the game and its man page in place."""
+terminal, a write error on standard output included; other arguments are ignored; cmake
+--install puts the game and its man page in place."""
 
+import errno
 import os
 import shutil
 import subprocess
@@ -34,6 +36,17 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stderr, b"")
         self.assertRegex(r.stdout.decode().splitlines()[0], r"^ringelix \d+\.\d+\.\d+$")
+
+    def test_write_error_on_standard_output(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option), open("/dev/full", "wb") as full:
+                r = subprocess.run([GAME, option], stdin=subprocess.DEVNULL, stdout=full,
+                                   stderr=subprocess.PIPE, start_new_session=True, timeout=10)
+                self.assertEqual(r.returncode, 1)
+                lines = r.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("write error", lines[0])
+                self.assertIn(os.strerror(errno.ENOSPC), lines[0])
 
     def test_other_arguments_are_ignored(self):
         # The game starts as without them, and so finds no terminal here.

@@ -1,5 +1,6 @@
 """The farewell: written after the terminal is given back, so it stays on the user's screen with
-the shell's prompt on a line of its own; redirected, exactly its bytes and nothing else."""
+the shell's prompt on a line of its own; redirected, exactly its bytes and nothing else; a
+write error on standard output reported in one line, with status 1."""
 
 import os
 import sys
@@ -38,6 +39,17 @@ class FarewellTest(unittest.TestCase):
             self.assertEqual(t.wait_exit(), 0)
             with open(os.path.join(t.tmpdir, "farewell.txt"), "rb") as f:
                 self.assertEqual(f.read(), FAREWELL)
+
+    def test_write_error(self):
+        with Tmux() as t:
+            t.start("%s > /dev/full 2> err" % GAME)
+            t.wait_text("Ringelix V2.5")
+            t.send("Escape")
+            self.assertEqual(t.wait_exit(), 1)
+            with open(os.path.join(t.tmpdir, "err")) as f:
+                lines = f.read().splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("write error", lines[0])
 
 
 if __name__ == "__main__":

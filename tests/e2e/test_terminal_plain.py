@@ -8,6 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from tmuxlib import GAME, PROBE, Tmux, cells_with_colours, probe_keys  # noqa: E402
+from ptylib import PROBE as PTY_PROBE, Pty  # noqa: E402
 
 
 def read_settled(path, timeout=5.0):
@@ -25,6 +26,17 @@ def read_settled(path, timeout=5.0):
 
 
 class PlainTerminalTest(unittest.TestCase):
+    def test_line_drawing_set_named_before_shift_out(self):
+        # Where shift-out (^N) switches line drawing in, the set must first be named for it
+        # (enacs), or the frame shows as letters.
+        for term, enacs in (("vt100", b"\x1b(B\x1b)0"), ("linux", b"\x1b)0"), ("screen", b"\x1b(B\x1b)0")):
+            with self.subTest(term), Pty([PTY_PROBE], term=term, env={"LANG": "C"}) as p:
+                p.wait_output(b"pid:")
+                self.assertIn(b"\x0e", p.output)
+                self.assertIn(enacs, p.output[:p.output.index(b"\x0e")])
+                p.send(b"q")
+                self.assertEqual(os.WEXITSTATUS(p.wait_exit()), 0)
+
     def test_no_utf8_locale_falls_back_to_line_drawing_and_ascii(self):
         with Tmux() as t:
             raw = os.path.join(t.tmpdir, "raw")

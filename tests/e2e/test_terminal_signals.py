@@ -1,14 +1,17 @@
 """Ctrl-C, SIGTERM and SIGHUP end the program with 128 plus the signal's number and the terminal
-given back exactly as found; a crash (SIGSEGV, SIGABRT) gives it back too before the default
-action; a SIGINT ignored at start stays ignored."""
+given back exactly as found; a crash (SIGSEGV, SIGABRT, a stack overflow) gives it back too
+before the default action; so does every other signal whose default action ends a program;
+signals ignored at start stay ignored."""
 
 import os
 import signal
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from tmuxlib import PROBE, Tmux, probe_pid, sigint_ignored  # noqa: E402
+from ptylib import GAME, PROBE as PTY_PROBE, Pty, killed_by  # noqa: E402
 
 # The shell survives the Ctrl-C (its trap) and starts the probe with SIGINT at its default, as
 # a shell in the foreground would: a job started in the background would inherit it ignored.
@@ -44,6 +47,8 @@ class SignalTest(unittest.TestCase):
         cases = [
             ("SIGSEGV", "S", 128 + signal.SIGSEGV),
             ("SIGABRT", "A", 128 + signal.SIGABRT),
+            ("SIGSEGV on another thread", "T", 128 + signal.SIGSEGV),
+            ("stack overflow", "O", 128 + signal.SIGSEGV),
         ]
         for name, key, status in cases:
             with self.subTest(name):
@@ -59,6 +64,71 @@ class SignalTest(unittest.TestCase):
             t.wait_text("keys: -1 0 72")
             t.literal("q")
             self.assertEqual(t.wait_exit(), 0)
+
+
+def tput(term, *caps):
+    return b"".join(subprocess.run(["tput", "-T", term, c], capture_output=True, check=True).stdout
+                    for c in caps)
+
+
+# Every signal whose default action ends the program, by that action: terminate, or dump core.
+TERMINATING = ["SIGHUP", "SIGINT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGPIPE", "SIGVTALRM",
+               "SIGPROF", "SIGIO", "SIGPWR", "SIGSTKFLT"]
+DUMPING = ["SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE", "SIGSEGV", "SIGXCPU",
+           "SIGXFSZ", "SIGSYS"]
+REAL_TIME = [signal.SIGRTMIN, signal.SIGRTMIN + 1, signal.SIGRTMAX]
+
+
+class EverySignalTest(unittest.TestCase):
+    TERM = "xterm-256color"
+
+    def test_every_signal_that_ends_the_program_gives_the_terminal_back(self):
+        # Cursor shown, keypad in its usual mode, the user's screen.
+        leave = [tput(self.TERM, c) for c in ("cnorm", "rmkx", "rmcup")]
+        cases = [(n, getattr(signal, n)) for n in TERMINATING + DUMPING]
+        cases += [("SIGRTMIN+%d" % (s - signal.SIGRTMIN), s) for s in REAL_TIME]
+        for name, sig in cases:
+            with self.subTest(name), Pty([GAME], term=self.TERM) as p:
+                p.wait_output(b"Geschwindigkeit")
+                p.drain()
+                before = len(p.output)
+                os.kill(p.pid, sig)
+                status = p.wait_exit()
+                self.assertIsNotNone(status, "still running")
+                self.assertEqual(killed_by(status), sig, "ended by the signal: 128 + n")
+                self.assertEqual(p.mode(), p.start_mode, "the terminal's mode given back")
+                for mode in leave:
+                    self.assertIn(mode, p.output[before:])
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        ignored = (signal.SIGUSR1, signal.SIGALRM, signal.SIGRTMIN)
+        with Pty([GAME], term=self.TERM, ignore=ignored) as p:
+            p.wait_output(b"Geschwindigkeit")
+            # Delivered before SIGTERM (lower numbers first among pending signals) or at once:
+            # had any of them been caught, it would have ended the game first.
+            for sig in ignored:
+                os.kill(p.pid, sig)
+            os.kill(p.pid, signal.SIGTERM)
+            self.assertEqual(killed_by(p.wait_exit()), signal.SIGTERM)
+
+    def test_no_padding_text_on_a_crash(self):
+        # vt100's strings carry padding ("$<2>" after sgr0), which would show as text.
+        for name, key, sigs in (("SIGSEGV", b"S", [signal.SIGSEGV]),
+                                ("second request", None, [signal.SIGINT, signal.SIGTERM])):
+            with self.subTest(name), Pty([PTY_PROBE], term="vt100", env={"LANG": "C"}) as p:
+                p.wait_output(b"pid:")
+                if key:
+                    p.send(key)
+                else:
+                    # Both arrive together on continuing, before the host can act: the second
+                    # request to end (whichever it is) is answered by the handler itself.
+                    os.kill(p.pid, signal.SIGSTOP)
+                    os.kill(p.pid, signal.SIGINT)
+                    os.kill(p.pid, signal.SIGTERM)
+                    os.kill(p.pid, signal.SIGCONT)
+                self.assertIn(killed_by(p.wait_exit()), sigs)
+                self.assertIn(b"\x1b[m\x0f", p.output, "the reset sequence was sent")
+                self.assertNotIn(b"$<", p.output)
 
 
 if __name__ == "__main__":

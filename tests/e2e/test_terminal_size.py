@@ -1,5 +1,6 @@
 """The terminal's size: a message in a terminal smaller than 80x25 with the game's clock held
-until it is large enough, the screen centred in a larger one, and a resize repainting at once."""
+until it is large enough, the screen centred in a larger one, and a resize repainting at once;
+a terminal of any size the kernel allows, up to 65535x65535, costs no more memory than 80x25."""
 
 import os
 import sys
@@ -8,6 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from tmuxlib import PROBE, Tmux, probe_clock  # noqa: E402
+from ptylib import GAME, Pty  # noqa: E402
 
 MESSAGE = "needs a terminal of 80x25"
 
@@ -84,6 +86,39 @@ class SizeTest(unittest.TestCase):
             t.wait_for(lambda ls: ls[0][:5] == "probe", timeout=2, what="the screen back at the top left")
             t.literal("q")
             self.assertEqual(t.wait_exit(), 0)
+
+
+def menu_then_leave(p, test):
+    """Waits for the menu, notes the peak memory, leaves with Escape; returns the peak in kB."""
+    p.wait_output(b"Geschwindigkeit")
+    peak = p.high_water_kb()
+    p.send(b"\x1b")
+    test.assertEqual(p.wait_exit(), 0)
+    return peak
+
+
+class HugeTerminalTest(unittest.TestCase):
+    def test_memory_does_not_grow_with_the_size(self):
+        with Pty([GAME], rows=25, cols=80) as p:
+            base = menu_then_leave(p, self)
+        for rows, cols in ((1000, 1000), (5000, 5000), (32768, 32768), (65535, 65535)):
+            with self.subTest("%dx%d" % (cols, rows)), Pty([GAME], rows=rows, cols=cols) as p:
+                peak = menu_then_leave(p, self)
+                sys.stderr.write("peak memory at %dx%d: %d kB (80x25: %d kB)\n" % (cols, rows, peak, base))
+                self.assertLess(peak, base + 1024)
+                # Centred: the menu's top row is written where the middle of the terminal is.
+                self.assertIn(b"\x1b[%d;" % ((rows - 25) // 2 + 1), p.output)
+
+    def test_growing_huge_while_running(self):
+        with Pty([GAME], rows=25, cols=80) as p:
+            p.wait_output(b"Geschwindigkeit")
+            p.drain()
+            before = len(p.output)
+            p.set_size(40000, 40000)
+            p.wait_output(b"\x1b[19988;")
+            self.assertIn(b"Geschwindigkeit", p.output[before:])
+            p.send(b"\x1b")
+            self.assertEqual(p.wait_exit(), 0)
 
 
 if __name__ == "__main__":

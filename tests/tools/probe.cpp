@@ -2,14 +2,16 @@
 // platform services and shows the codes of the keys it reads, the game clock and its pid,
 // so that end-to-end tests can check the terminal host from the outside.
 //
-// Keys: q leaves with the farewell on standard output; A aborts; S raises SIGSEGV; b rings
-// the bell. Every key's codes are shown on row 6.
+// Keys: q leaves with the farewell on standard output; A aborts; S raises SIGSEGV; T raises it
+// on a thread of its own; O overflows the stack; b rings the bell. Every key's codes are shown on
+// row 6.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/host.h"
 #include "platform/model.h"
@@ -32,6 +34,18 @@ constexpr Sample kSamples[] = {
 };
 
 char keys_text[80];
+
+// Never reached: keeps the compiler from seeing a recursion without end.
+volatile int overflow_limit = 1 << 30;
+
+// Recurses until the stack overflows: a crash whose handler can run only on a stack of its
+// own.
+int overflow(int depth) {
+  volatile char frame[1024];
+  frame[0] = char(depth);
+  if (depth >= overflow_limit) return 0;
+  return overflow(depth + 1) + frame[0];
+}
 
 void draw_fixed() {
   rx::textcolor(15);
@@ -110,6 +124,8 @@ int probe_main() {
       }
       if (c == 'A') std::abort();
       if (c == 'S') std::raise(SIGSEGV);
+      if (c == 'T') std::thread([] { std::raise(SIGSEGV); }).join();
+      if (c == 'O') overflow(0);
       if (c == 'b') rx::cprintf("\a");
     }
     rx::textcolor(7);

@@ -12,8 +12,6 @@
 #include "platform/audio/audio.h"
 #include "platform/keyboard.h"
 #include "platform/terminal/signals.h"
-// After the platform's headers: curses defines getch as a macro.
-#include <curses.h>
 
 namespace rx {
 
@@ -25,15 +23,28 @@ int64_t real_now() {
   return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// How long one update may wait for a terminal that takes no more bytes: a slow link gets
+// the whole frame, a frozen terminal or a stalled link loses it, and the game goes on.
+constexpr int64_t kStallNs = 1'000'000'000;
+
 }  // namespace
 
-CursesHost::CursesHost(int tty_in, int tty_out, bool utf8, const TermProfile& profile)
-    : tty_in_(tty_in), tty_out_(tty_out), utf8_(utf8), writer_(profile, glyphs_), decoder_(utf8) {
+CursesHost::CursesHost(int tty, bool utf8, const TermProfile& profile, const TermModes& modes,
+                       const termios& start_mode, const termios& program_mode)
+    : tty_(tty),
+      utf8_(utf8),
+      profile_(profile),
+      modes_(modes),
+      start_mode_(start_mode),
+      program_mode_(program_mode),
+      writer_(profile, glyphs_),
+      decoder_(utf8) {
   for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_for(uint8_t(b), utf8);
   // The farewell is short and a whole screen fits in 64 KiB; reserving keeps the game's run
   // free of allocations.
   stdout_.reserve(256);
   out_.reserve(1 << 16);
+  take_back();
   fit_to_terminal();
   repaint();
 }
@@ -71,28 +82,43 @@ void CursesHost::present(const Screen& s) {
   flush();
 }
 
+// Writes the update to the terminal, waiting at most kStallNs in all for it to take the
+// bytes, and not at all once it has stopped taking them, or when a signal asks the program
+// to end. What it did not take is lost: the next update draws everything again.
 void CursesHost::flush() {
+  int64_t give_up = real_now() + (stalled_ ? 0 : kStallNs);
   size_t done = 0;
   while (done < out_.size()) {
-    ssize_t n = write(tty_out_, out_.data() + done, out_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p = {tty_out_, POLLOUT, 0};
-      poll(&p, 1, 100);
+    ssize_t n = write(tty_, out_.data() + done, out_.size() - done);
+    if (n > 0) {
+      done += size_t(n);
       continue;
     }
-    if (n <= 0) break;
-    done += size_t(n);
+    if (n < 0 && errno == EINTR) continue;
+    int64_t left = give_up - real_now();
+    if (n < 0 && errno == EAGAIN && left > 0 && !signals::ending()) {
+      pollfd fds[2] = {{tty_, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}};
+      timespec timeout = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+      // A signal's byte is taken here; what it noted waits for the next service().
+      if (ppoll(fds, 2, &timeout, nullptr) > 0 && fds[1].revents) signals::take_pending(true);
+      continue;
+    }
+    break;
   }
+  bool whole = done == out_.size();
   out_.clear();
+  stalled_ = !whole;
+  if (!whole) {
+    writer_.forget();
+    shown_valid_ = false;
+    cursor_state_ = -1;
+  }
 }
 
 void CursesHost::show_cursor(const Screen& s) {
   int want = s.cursor_visible ? 1 : 0;
-  // Through the terminal library, which writes it at once, so that it knows what to give
-  // back at the end.
   if (want != cursor_state_) {
-    curs_set(want);
+    out_ += want ? modes_.show_cursor : modes_.hide_cursor;
     cursor_state_ = want;
   }
 }
@@ -104,7 +130,7 @@ void CursesHost::show_too_small() {
   for (const std::string& line : message)
     if (n < 8) lines[n++] = line.c_str();
   if (cursor_state_ != 0) {
-    curs_set(0);
+    out_ += modes_.hide_cursor;
     cursor_state_ = 0;
   }
   writer_.message(lines, n, out_);
@@ -114,11 +140,6 @@ void CursesHost::show_too_small() {
 // Everything again: after a resize, after the program was continued, when the terminal
 // comes back from too small.
 void CursesHost::repaint() {
-  // One update through the terminal library puts the terminal back into the program's modes
-  // (the alternate screen, the keypad) after a suspend; its own picture is always blank.
-  clearok(curscr, TRUE);
-  wnoutrefresh(stdscr);
-  doupdate();
   writer_.forget();
   shown_valid_ = false;
   cursor_state_ = -1;
@@ -129,13 +150,17 @@ void CursesHost::repaint() {
   present(screen());
 }
 
+// The host keeps no picture of the terminal's own, only of the 80x25 screen: its memory does
+// not grow with the terminal's size, however large.
 void CursesHost::fit_to_terminal() {
   winsize ws{};
-  if (ioctl(tty_out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != LINES || ws.ws_col != COLS))
-    resizeterm(ws.ws_row, ws.ws_col);
-  lines_ = LINES;
-  cols_ = COLS;
+  if (ioctl(tty_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    lines_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  } else if (lines_ == 0) {
+    lines_ = kRows;
+    cols_ = kCols;
+  }
   place_ = place_screen(lines_, cols_);
   writer_.place(lines_, cols_, place_.top, place_.left);
   if (place_.fits)
@@ -184,7 +209,7 @@ void CursesHost::wait_key() {
 }
 
 CursesHost::Wake CursesHost::sleep_until(int64_t real_deadline_ns) {
-  pollfd fds[2] = {{tty_in_, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
+  pollfd fds[2] = {{tty_, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
   timespec timeout;
   timespec* tp = nullptr;
   if (real_deadline_ns != KeyDecoder::kNever) {
@@ -207,8 +232,9 @@ void CursesHost::service(Wake wake) {
   signals::Pending p = signals::take_pending(wake.signal);
   if (p.terminate) end_by(p.terminate);
   if (p.suspend) suspend();
-  // Continued after a stop that could not be caught: the shell may have set its own mode.
-  if (p.continued) reset_prog_mode();
+  // Continued after a stop that could not be caught: the shell, or a program run meanwhile,
+  // may have changed the terminal's modes.
+  if (p.continued) take_back();
   if (p.resized || p.continued) {
     fit_to_terminal();
     repaint();
@@ -221,7 +247,7 @@ void CursesHost::service(Wake wake) {
 void CursesHost::read_input() {
   uint8_t buf[256];
   for (;;) {
-    ssize_t n = read(tty_in_, buf, sizeof buf);
+    ssize_t n = read(tty_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return;
     // End of file or an error: the terminal has hung up.
@@ -244,24 +270,43 @@ void CursesHost::push(const KeyPress* presses, int n) {
 
 void CursesHost::suspend() {
   hold(GameClock::suspended);
-  writer_.release(out_);
-  flush();
-  endwin();
+  give_back();
   signals::stop_self();
   // Continued. The terminal may have changed size meanwhile, and its screen is not ours.
   signals::take_pending(true);
+  take_back();
   fit_to_terminal();
   release(GameClock::suspended);
   repaint();
 }
 
+// The terminal as it was found: attributes off, the cursor at the bottom left (where a
+// terminal without a screen of its own for programs goes on) and shown, the keypad in its
+// usual mode, the user's screen, the start's mode. Set without waiting for the output to
+// drain: a terminal that has stopped reading must not keep the program from ending.
+void CursesHost::give_back() {
+  writer_.release(out_);
+  out_ += profile_.cup(lines_ - 1, 0);
+  out_ += modes_.leave;
+  flush();
+  tcsetattr(tty_, TCSANOW, &start_mode_);
+}
+
+// Every mode the program set at start, again: after a suspend, and after a stop it could not
+// catch, when the shell or another program may have changed them.
+void CursesHost::take_back() {
+  tcsetattr(tty_, TCSANOW, &program_mode_);
+  out_ += modes_.enter;
+  cursor_state_ = -1;
+  flush();
+}
+
 void CursesHost::close_terminal() {
   if (!open_) return;
   open_ = false;
+  // The terminal first: audio that is slow to stop must not keep the screen frozen.
+  give_back();
   audio_close();
-  writer_.release(out_);
-  flush();
-  endwin();
 }
 
 void CursesHost::end_by(int signo) {

@@ -1,8 +1,11 @@
-// The host on a terminal opened with ncursesw: shows the screen model cell by cell, only
-// what changed; reads the tty's bytes itself and decodes them into key presses; waits on
-// absolute deadlines of the monotonic clock; answers resize, suspend and the signals that
-// end the program.
+// The host on a terminal, driven with the strings of its terminfo description (ncursesw's):
+// shows the screen model cell by cell, only what changed, and never waits on the terminal
+// without a bound; sets the terminal's modes and gives them back; reads the tty's bytes
+// itself and decodes them into key presses; waits on absolute deadlines of the monotonic
+// clock; answers resize, suspend and the signals that end the program.
 #pragma once
+
+#include <termios.h>
 
 #include <cstdint>
 #include <string>
@@ -14,15 +17,18 @@
 #include "platform/terminal/glyph_map.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_fit.h"
+#include "platform/terminal/term_profile.h"
 #include "platform/terminal/tty_writer.h"
 
 namespace rx {
 
 class CursesHost final : public Host {
  public:
-  // The terminal library is started and configured; tty_in is the tty read end (non-blocking)
-  // and tty_out the one it writes to.
-  CursesHost(int tty_in, int tty_out, bool utf8, const TermProfile& profile);
+  // tty is the terminal, open both ways and non-blocking, with its description loaded; the
+  // host puts it into program_mode and the program's modes at once. The profile and the
+  // modes must outlive the host.
+  CursesHost(int tty, bool utf8, const TermProfile& profile, const TermModes& modes,
+             const termios& start_mode, const termios& program_mode);
 
   int64_t now_ns() override;
   void present(const Screen& screen) override;
@@ -51,6 +57,8 @@ class CursesHost final : public Host {
   void repaint();
   void show_cursor(const Screen& screen);
   void flush();
+  void give_back();
+  void take_back();
   void show_too_small();
   void suspend();
   [[noreturn]] void end_by(int signo);
@@ -58,10 +66,14 @@ class CursesHost final : public Host {
   void hold(GameClock::Hold h);
   void release(GameClock::Hold h);
 
-  int tty_in_;
-  int tty_out_;
+  int tty_;
   bool utf8_;
   bool open_ = true;
+  bool stalled_ = false;  // the last update found the terminal not reading
+  const TermProfile& profile_;
+  const TermModes& modes_;
+  termios start_mode_;
+  termios program_mode_;
 
   Glyph glyphs_[256];
   TtyWriter writer_;

@@ -1,15 +1,15 @@
 #include "platform/terminal/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <iterator>
 
 #include "platform/audio/audio.h"
 
@@ -17,16 +17,35 @@ namespace rx::signals {
 
 namespace {
 
-constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kFatal[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+enum class Kind : uint8_t { none, ending, fatal, job_control };
+
+// By the default action. Those that end the program ("terminate"), and the real-time
+// signals, ask it to end: the host gives the terminal back first. Those that dump core mean
+// the program is broken or out of a limit, and may come from a fault on any thread, in the
+// middle of anything: the handler restores what it safely can.
+constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,
+                           SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kFatal[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                          SIGFPE,  SIGSEGV, SIGXCPU, SIGXFSZ, SIGSYS};
 constexpr int kJobControl[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-struct Saved {
-  int signo;
-  struct sigaction action;
+Kind kind_of(int signo) {
+  if (std::find(std::begin(kEnding), std::end(kEnding), signo) != std::end(kEnding))
+    return Kind::ending;
+  if (std::find(std::begin(kFatal), std::end(kFatal), signo) != std::end(kFatal))
+    return Kind::fatal;
+  if (std::find(std::begin(kJobControl), std::end(kJobControl), signo) != std::end(kJobControl))
+    return Kind::job_control;
+  if (signo >= SIGRTMIN && signo <= SIGRTMAX) return Kind::ending;
+  return Kind::none;
+}
+
+struct Start {
+  Kind kind = Kind::none;
+  bool ignored = false;
+  struct sigaction action {};
 };
-Saved saved[std::size(kEnding) + std::size(kFatal) + std::size(kJobControl)];
-int saved_count = 0;
+Start at_start[NSIG];
 
 int tty = -1;
 struct termios start_mode;
@@ -35,31 +54,34 @@ char reset_bytes[256];
 size_t reset_length = 0;
 int wake_pipe[2] = {-1, -1};
 
+// The stack the fatal handlers run on, so that they still run when the thread's own stack
+// has overflowed. Each thread has its own; this one is the game thread's.
+alignas(16) char alt_stack[64 * 1024];
+
 // Lock-free atomics: a handler may set one while the host takes them, and an exchange loses
 // no signal that lands in between.
 std::atomic<int> pending_terminate{0};
 std::atomic<int> pending_suspend{0};
 std::atomic<int> pending_resize{0};
 std::atomic<int> pending_continue{0};
+std::atomic<int> restored{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-bool ignored_at_start(int signo) {
-  for (int k = 0; k < saved_count; ++k)
-    if (saved[k].signo == signo) return saved[k].action.sa_handler == SIG_IGN;
-  return false;
-}
-
-// Async-signal-safe: write(), tcsetattr() and the audio's own kill switch only.
+// Async-signal-safe, and never waits on the terminal: a terminal that has stopped reading
+// gets what fits, and the mode is set without waiting for the output to drain. Once, even
+// when two threads fault together.
 void restore_from_handler() {
+  if (restored.exchange(1)) return;
   audio_kill_from_signal();
   if (tty < 0) return;
   size_t done = 0;
   while (done < reset_length) {
     ssize_t n = write(tty, reset_bytes + done, reset_length - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
   }
-  if (have_start_mode) tcsetattr(tty, TCSADRAIN, &start_mode);
+  if (have_start_mode) tcsetattr(tty, TCSANOW, &start_mode);
 }
 
 void wake() {
@@ -69,20 +91,15 @@ void wake() {
 }
 
 // Ends the process by the signal's default action, as if it had never been caught; where it
-// was ignored at start or cannot end us, with the status it would have given.
+// cannot end us, with the status it would have given.
 [[noreturn]] void raise_default(int signo) {
   signal(signo, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signo);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(signo);
   _exit(128 + signo);
-}
-
-[[noreturn]] void die_from_handler(int signo) {
-  restore_from_handler();
-  raise_default(signo);
 }
 
 void on_signal(int signo) {
@@ -100,7 +117,10 @@ void on_signal(int signo) {
     default:
       // A second request to end while the first is still waiting for the host: the host is
       // not coming to its wait, so end here.
-      if (pending_terminate) die_from_handler(signo);
+      if (pending_terminate) {
+        restore_from_handler();
+        raise_default(signo);
+      }
       pending_terminate = signo;
       break;
   }
@@ -112,6 +132,7 @@ void on_fatal(int signo) {
   // SA_RESETHAND has put the default action back; SA_NODEFER lets raise() take it now.
   restore_from_handler();
   raise(signo);
+  _exit(128 + signo);
 }
 
 void set_handler(int signo, void (*handler)(int), int flags) {
@@ -127,15 +148,13 @@ void set_handler(int signo, void (*handler)(int), int flags) {
 void note_start(int tty_fd) {
   tty = tty_fd;
   have_start_mode = tcgetattr(tty_fd, &start_mode) == 0;
-  saved_count = 0;
-  auto save = [](int signo) {
-    Saved& s = saved[saved_count++];
-    s.signo = signo;
-    sigaction(signo, nullptr, &s.action);
-  };
-  for (int s : kEnding) save(s);
-  for (int s : kFatal) save(s);
-  for (int s : kJobControl) save(s);
+  for (int s = 1; s < NSIG; ++s) {
+    Start& st = at_start[s];
+    st.kind = kind_of(s);
+    if (st.kind == Kind::none) continue;
+    if (sigaction(s, nullptr, &st.action) != 0) st.kind = Kind::none;
+    st.ignored = st.action.sa_handler == SIG_IGN;
+  }
 }
 
 void set_reset_sequence(const char* bytes) {
@@ -145,19 +164,26 @@ void set_reset_sequence(const char* bytes) {
 
 bool install() {
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  // SA_RESTART keeps the terminal library's writes from failing with EINTR; the host's
-  // poll is never restarted and sees every signal.
-  for (int s : kEnding)
-    if (!ignored_at_start(s)) set_handler(s, on_signal, SA_RESTART);
-  for (int s : kFatal)
-    if (!ignored_at_start(s)) set_handler(s, on_fatal, SA_RESETHAND | SA_NODEFER);
-  for (int s : kJobControl)
-    if (!ignored_at_start(s)) set_handler(s, on_signal, SA_RESTART);
+  stack_t stack{};
+  stack.ss_sp = alt_stack;
+  stack.ss_size = sizeof alt_stack;
+  if (sigaltstack(&stack, nullptr) != 0) return false;
+  // No SA_RESTART: a call that waits (on the terminal, say) returns when a signal comes, so
+  // that nothing keeps the program from ending.
+  for (int s = 1; s < NSIG; ++s) {
+    const Start& st = at_start[s];
+    if (st.kind == Kind::none || st.ignored) continue;
+    if (st.kind == Kind::fatal)
+      set_handler(s, on_fatal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+    else
+      set_handler(s, on_signal, 0);
+  }
   return true;
 }
 
 void uninstall() {
-  for (int k = 0; k < saved_count; ++k) sigaction(saved[k].signo, &saved[k].action, nullptr);
+  for (int s = 1; s < NSIG; ++s)
+    if (at_start[s].kind != Kind::none) sigaction(s, &at_start[s].action, nullptr);
 }
 
 int wake_fd() {
@@ -176,11 +202,15 @@ Pending take_pending(bool drain) {
   return p;
 }
 
+bool ending() {
+  return pending_terminate.load() != 0;
+}
+
 void stop_self() {
   set_handler(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);
   // Continued: the stop is over, and the signal that continued us is noted already.
-  set_handler(SIGTSTP, on_signal, SA_RESTART);
+  set_handler(SIGTSTP, on_signal, 0);
 }
 
 void die_by(int signo) {

@@ -1,22 +1,23 @@
-// The signals a program that holds the terminal must answer. Handlers only note the signal
-// and wake the host's wait (a byte on a pipe); the host then acts at its next wait, where it
-// is safe to give the terminal back. Signals that end the program at once (a crash, abort)
-// restore what can be restored from a signal handler: the saved terminal mode and the
-// terminal's reset sequences.
+// The signals a program that holds the terminal must answer. Every signal whose default
+// action would end the program is caught, except those ignored at start (they stay ignored).
+// Asked to end (Ctrl-C, kill, a timer, a lost pipe...), a handler only notes the signal and
+// wakes the host's wait (a byte on a pipe); the host then gives the terminal back and ends by
+// the same signal. Signals that mean the program is broken (a crash, abort, a limit reached)
+// restore what a signal handler can, on a stack of their own and on any thread: the saved
+// terminal mode and the terminal's reset sequence, both without waiting on the terminal.
 #pragma once
 
 #include <csignal>
 
 namespace rx::signals {
 
-// Before the terminal library is started: which of the signals were ignored when the
-// program started (they stay ignored), the terminal's mode, the tty to restore it on, and
-// the bytes that show the cursor and leave the program's screen.
+// Before the terminal is changed: the dispositions found at start, the terminal's mode and
+// the tty to restore it on (non-blocking). Then the bytes that give the terminal back.
 void note_start(int tty_fd);
 void set_reset_sequence(const char* bytes);
 
-// After the terminal library is started (it installs handlers of its own, which end the
-// program without cleaning up): ours replace them. Returns false if the wake-up pipe fails.
+// Installs the handlers and the wake-up pipe. Returns false (errno set) when the pipe or the
+// handlers' stack cannot be had; nothing is installed then.
 bool install();
 // Back to the dispositions found at start.
 void uninstall();
@@ -33,6 +34,9 @@ struct Pending {
 // Takes the signals noted since the last call; with drain (the pipe woke the poll) it also
 // empties the wake-up pipe.
 Pending take_pending(bool drain);
+
+// Whether a signal asks the program to end; for waits that must then stop at once.
+bool ending();
 
 // Stops the program as the terminal's suspend key would (the terminal must already be given
 // back); returns when the program is continued.

@@ -1,57 +1,32 @@
 #include "platform/terminal/term_profile.h"
 
-#include <curses.h>
-// Last: term.h defines macros with everyday names.
-#include <term.h>
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/terminfo.h"
 
 namespace rx {
 
 namespace {
 
-const char* cap(const char* name) {
-  const char* s = tigetstr(name);
-  return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
-}
-
-// Padding ("$<5>") is for terminals on slow serial lines; a pseudo-terminal needs none, and
-// written out it would show as text.
-std::string unpad(const char* s) {
-  std::string out;
-  for (const char* p = s; p && *p; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = p + 2;
-      while (*end && *end != '>') ++end;
-      if (*end == '>') {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
-std::string str(const char* name) {
-  return unpad(cap(name));
-}
-
 const char* cup_cap = nullptr;
 const char* cuf_cap = nullptr;
 
 std::string cup(int row, int col) {
-  return unpad(tiparm(cup_cap, row, col));
+  return terminfo::fill(cup_cap, row, col);
 }
 std::string cuf(int n) {
-  return unpad(tiparm(cuf_cap, n));
+  return terminfo::fill(cuf_cap, n);
 }
 
 }  // namespace
 
-TermProfile load_term_profile(ColourDepth depth) {
+TermProfile load_term_profile() {
+  using terminfo::str;
   TermProfile p;
-  p.depth = depth;
-  p.bce = tigetflag("bce") > 0;
-  p.xenl = tigetflag("xenl") > 0;
+  const char* af = terminfo::lookup("setaf");
+  const char* ab = terminfo::lookup("setab");
+  p.depth = colour_depth(af && ab, terminfo::number("colors"));
+  p.bce = terminfo::flag("bce");
+  p.xenl = terminfo::flag("xenl");
   p.sgr0 = str("sgr0");
   p.bold = str("bold");
   p.rev = str("rev");
@@ -62,16 +37,28 @@ TermProfile load_term_profile(ColourDepth depth) {
   p.cub1 = str("cub1");
   // The newline's cub1 on some descriptions would move down too.
   if (p.cub1 != "\b") p.cub1.clear();
-  if (const char* af = cap("setaf"))
-    for (int n = 0; n < (depth == ColourDepth::sixteen ? 16 : 8); ++n)
-      p.setaf[n] = unpad(tiparm(af, n));
-  if (const char* ab = cap("setab"))
-    for (int n = 0; n < 8; ++n) p.setab[n] = unpad(tiparm(ab, n));
-  cup_cap = cap("cup");
-  cuf_cap = cap("cuf");
+  if (p.depth != ColourDepth::none) {
+    for (int n = 0; n < (p.depth == ColourDepth::sixteen ? 16 : 8); ++n)
+      p.setaf[n] = terminfo::fill(af, n);
+    for (int n = 0; n < 8; ++n) p.setab[n] = terminfo::fill(ab, n);
+  }
+  cup_cap = terminfo::lookup("cup");
+  cuf_cap = terminfo::lookup("cuf");
   p.cup = cup;
   p.cuf = cuf_cap ? cuf : nullptr;
   return p;
+}
+
+TermModes load_term_modes() {
+  using terminfo::str;
+  TermModes m;
+  // enacs: where the line-drawing set is switched in by shift-out, it must first be named.
+  // Insert mode off and wrapping at the margin on, whatever the last program left.
+  m.enter = str("smcup") + str("enacs") + str("rmir") + str("smam") + str("smkx");
+  m.leave = str("cnorm") + str("rmkx") + str("rmcup");
+  m.hide_cursor = str("civis");
+  m.show_cursor = str("cnorm");
+  return m;
 }
 
 }  // namespace rx

@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_host.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/prctl.h>
@@ -10,30 +9,26 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "platform/audio/audio.h"
 #include "platform/console.h"
 #include "platform/host.h"
-#include "platform/terminal/colour_map.h"
 #include "platform/terminal/curses_host.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/term_profile.h"
-// Last: term.h defines macros with everyday names.
-#include <term.h>
+#include "platform/terminal/terminfo.h"
 
 namespace rx {
 
 namespace {
 
 struct Tty {
-  FILE* out = nullptr;
-  FILE* in = nullptr;
+  int fd = -1;
   ~Tty() {
-    if (out) std::fclose(out);
-    if (in) std::fclose(in);
+    if (fd >= 0) close(fd);
   }
 };
 
@@ -42,36 +37,29 @@ int refuse(const std::string& why) {
   return 1;
 }
 
-// Why the terminal named by TERM cannot show the game, or "" when it can. Asks the terminal
-// database only; nothing reaches the terminal.
-std::string unusable_term(int fd) {
-  const char* term = std::getenv("TERM");
-  if (!term || !*term) return "TERM is not set; cannot play without knowing the terminal";
-  int err = 0;
-  if (setupterm(term, fd, &err) != OK)
-    return std::string("unknown terminal type '") + term + "' (TERM); cannot play on it";
-  const char* cup = tigetstr("cup");
-  bool addressable = cup && cup != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
-  if (!addressable)
-    return std::string("terminal type '") + term +
-           "' (TERM) cannot position the cursor; cannot play on it";
-  return "";
+// The program's mode: keys one at a time and unechoed, Enter as 13, no output translation
+// (the writer positions the cursor itself), and Ctrl-S a key that does nothing rather than
+// one that stops the game's output while its clock runs on. Ctrl-C and Ctrl-Z still signal.
+termios program_mode(termios mode) {
+  mode.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL);
+  mode.c_lflag |= ISIG;
+  mode.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+  mode.c_oflag &= ~tcflag_t(ONLCR);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
 }
 
-std::string capability(const char* name) {
-  const char* s = tigetstr(name);
-  return s && s != reinterpret_cast<char*>(-1) ? s : "";
-}
-
-void write_all(int fd, const std::string& bytes) {
+// Standard output's bytes, all of them or an error.
+bool write_all(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     done += size_t(n);
   }
+  return true;
 }
 
 }  // namespace
@@ -80,56 +68,41 @@ int run_on_terminal(int (*game_main)()) {
   std::setlocale(LC_ALL, "");
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
+  // One descriptor for both ways, non-blocking: no write to the terminal may wait on it
+  // without a bound, and the host reads what is there.
   Tty tty;
-  tty.out = std::fopen("/dev/tty", "w");
-  tty.in = tty.out ? std::fopen("/dev/tty", "r") : nullptr;
-  if (!tty.in)
+  tty.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty.fd < 0)
     return refuse(std::string("no terminal to play on: /dev/tty: ") + std::strerror(errno));
-  int out_fd = fileno(tty.out);
-  int in_fd = fileno(tty.in);
-  if (std::string why = unusable_term(out_fd); !why.empty()) return refuse(why);
+  if (std::string why = terminfo::load(tty.fd); !why.empty()) return refuse(why);
 
-  signals::note_start(out_fd);
-  SCREEN* term_screen = newterm(nullptr, tty.out, tty.in);
-  if (!term_screen)
-    return refuse(std::string("cannot open the terminal (TERM=") + std::getenv("TERM") + ")");
-  set_term(term_screen);
+  signals::note_start(tty.fd);
+  termios start{};
+  if (tcgetattr(tty.fd, &start) != 0) {
+    int e = errno;
+    terminfo::unload();
+    return refuse(std::string("cannot set the terminal's mode: ") + std::strerror(e));
+  }
+  if (!signals::install()) {
+    int e = errno;
+    terminfo::unload();
+    return refuse(std::string("cannot watch for signals: ") + std::strerror(e));
+  }
+  TermModes modes = load_term_modes();
+  TermProfile profile = load_term_profile();
   // A crash restores what a signal handler can: attributes off, cursor shown, keypad back in
   // its usual mode, the user's screen back.
-  signals::set_reset_sequence(
-      (capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup"))
-          .c_str());
+  signals::set_reset_sequence((profile.sgr0 + modes.leave).c_str());
 
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  // Ctrl-S would stop the game's output while its clock runs on; as a key it does nothing.
-  // Saved as the program's mode, so that it holds again after a suspend.
-  termios mode;
-  if (tcgetattr(in_fd, &mode) == 0) {
-    mode.c_iflag &= ~tcflag_t(IXON);
-    tcsetattr(in_fd, TCSANOW, &mode);
-    def_prog_mode();
-  }
-  // The keypad in application mode, so that its Enter is told from Ctrl-J and its keys from
-  // the digits' row alike on every terminal. The host reads the tty's bytes itself; curses
-  // never reads them and must not hold a refresh back while some wait.
-  keypad(stdscr, TRUE);
-  typeahead(-1);
-  fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
-  // The host's writer sends the terminal's colour strings itself; the terminal library's
-  // colour pairs are not used.
-  ColourDepth depth = colour_depth(has_colors(), tigetnum("colors"));
-  leaveok(stdscr, TRUE);
-
-  signals::install();
   // Wake-ups on time to the microsecond, not within the kernel's default 50 us of slack.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  audio_open();
+  // No audio, whatever the reason, is a silent game.
+  try {
+    audio_open();
+  } catch (const std::exception&) {
+  }
 
-  TermProfile profile = load_term_profile(depth);
-  CursesHost host(in_fd, out_fd, utf8, profile);
+  CursesHost host(tty.fd, utf8, profile, modes, start, program_mode(start));
   set_host(&host);
   int status;
   try {
@@ -137,20 +110,24 @@ int run_on_terminal(int (*game_main)()) {
   } catch (...) {
     host.close_terminal();
     signals::uninstall();
+    terminfo::unload();
     throw;
   }
   // Where the terminal has no screen of its own for programs (the Linux console), what the
   // game drew last stays: its final clear, not the frame before it.
   host.present(screen());
   host.close_terminal();
-  delscreen(term_screen);
   signals::uninstall();
+  terminfo::unload();
 
-  const std::string& farewell = host.stdout_bytes();
-  write_all(STDOUT_FILENO, farewell);
+  std::string farewell = host.stdout_bytes();
+
   // On a terminal the shell's prompt must not run into the farewell's last line.
-  if (!farewell.empty() && farewell.back() != '\n' && isatty(STDOUT_FILENO))
-    write_all(STDOUT_FILENO, "\n");
+  if (!farewell.empty() && farewell.back() != '\n' && isatty(STDOUT_FILENO)) farewell += '\n';
+  if (!write_all(STDOUT_FILENO, farewell)) {
+    std::fprintf(stderr, "ringelix: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
   return status;
 }
 

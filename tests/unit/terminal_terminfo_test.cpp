@@ -1,0 +1,120 @@
+// The terminal description's strings as the host uses them: never with padding, which a
+// terminal would show as text ("$<2>" after vt100's sgr0).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/terminal/term_profile.h"
+#include "platform/terminal/terminfo.h"
+
+namespace rx {
+namespace {
+
+TEST(TerminalTerminfo, UnpadDropsEveryDelay) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\033[m\017$<2>", "\033[m\017"},
+      {"\033[?5h$<100/>\033[?5l", "\033[?5h\033[?5l"},
+      {"$<5*>\033[K", "\033[K"},
+      {"\033[H\033[J$<50>", "\033[H\033[J"},
+      {"a$<1>b$<2>c", "abc"},
+      {"$<5", "$<5"},  // not a delay: no closing bracket
+      {"$x<5>", "$x<5>"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(terminfo::unpad(in), out) << in;
+  EXPECT_EQ(terminfo::unpad(nullptr), "");
+}
+
+// The string capabilities with padding in the description of term, by infocmp.
+std::vector<std::string> padded_capabilities(const std::string& term) {
+  std::vector<std::string> names;
+  FILE* p = popen(("infocmp -1 " + term + " 2>/dev/null").c_str(), "r");
+  if (!p) return names;
+  char line[4096];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string s = line;
+    size_t eq = s.find('=');
+    if (s.find("$<") == std::string::npos || eq == std::string::npos) continue;
+    size_t start = s.find_first_not_of(" \t");
+    names.push_back(s.substr(start, eq - start));
+  }
+  pclose(p);
+  return names;
+}
+
+class Description {
+ public:
+  explicit Description(const char* term) {
+    const char* old = std::getenv("TERM");
+    had_ = old != nullptr;
+    if (old) old_ = old;
+    setenv("TERM", term, 1);
+    fd_ = open("/dev/null", O_RDWR);
+    error_ = terminfo::load(fd_);
+  }
+  ~Description() {
+    terminfo::unload();
+    close(fd_);
+    if (had_)
+      setenv("TERM", old_.c_str(), 1);
+    else
+      unsetenv("TERM");
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  bool had_ = false;
+  std::string old_, error_;
+};
+
+TEST(TerminalTerminfo, NoPaddingReachesTheTerminal) {
+  for (const char* term : {"vt100", "vt102", "vt220", "xterm", "linux"}) {
+    SCOPED_TRACE(term);
+    std::vector<std::string> padded = padded_capabilities(term);
+    ASSERT_FALSE(padded.empty()) << "infocmp shows no padding";
+    Description d(term);
+    ASSERT_EQ(d.error(), "");
+    for (const std::string& name : padded) {
+      std::string s = terminfo::str(name.c_str());
+      EXPECT_FALSE(s.empty()) << name;
+      EXPECT_EQ(s.find("$<"), std::string::npos) << name << ": " << s;
+    }
+    // What the host writes: the drawing strings, the modes, the reset sequence of a crash.
+    TermProfile p = load_term_profile();
+    TermModes m = load_term_modes();
+    for (const std::string* s : {&p.sgr0, &p.bold, &p.rev, &p.smacs, &p.rmacs, &p.clear, &p.el,
+                                 &m.enter, &m.leave, &m.hide_cursor, &m.show_cursor})
+      EXPECT_EQ(s->find("$<"), std::string::npos) << *s;
+    EXPECT_EQ(p.cup(2, 3).find("$<"), std::string::npos);
+  }
+}
+
+TEST(TerminalTerminfo, Vt100) {
+  Description d("vt100");
+  ASSERT_EQ(d.error(), "");
+  EXPECT_EQ(terminfo::str("sgr0"), "\033[m\017");
+  EXPECT_EQ(terminfo::fill(terminfo::lookup("cup"), 2, 3), "\033[3;4H");
+  EXPECT_EQ(terminfo::str("smcup"), "");
+  EXPECT_EQ(terminfo::number("colors"), -1);
+  EXPECT_TRUE(terminfo::flag("xenl"));
+  EXPECT_EQ(load_term_profile().sgr0 + load_term_modes().leave, "\033[m\017\033[?1l\033>");
+  // The line-drawing set named for shift-out (smacs is ^N), wrapping on, the keypad in
+  // application mode.
+  EXPECT_EQ(load_term_modes().enter, "\033(B\033)0\033[?7h\033[?1h\033=");
+}
+
+TEST(TerminalTerminfo, UnusableDescriptions) {
+  EXPECT_NE(Description("no-such-terminal").error().find("unknown terminal type"),
+            std::string::npos);
+  EXPECT_NE(Description("dumb").error().find("cannot position the cursor"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rx
