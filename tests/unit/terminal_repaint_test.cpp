@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "platform/platform.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/glyph_map.h"
 #include "platform/terminal/tty_writer.h"
-#include "support/bot.h"
 #include "support/game_fixture.h"
 
 namespace rx {
@@ -283,24 +283,42 @@ Look wanted(const TermCase& tc, const Cell& c) {
 
 class RepaintTest : public GameFixture, public ::testing::WithParamInterface<TermCase> {
  protected:
-  // Every screen the game shows in a game at speed 5 that loses all three lives, from the
-  // menu to the farewell: the menu, the level, the boxes.
+  // Every screen the game shows from the menu to the farewell in a game at speed 8 that
+  // skips through the levels with l and loses all three lives on the last one: the menu, each
+  // level drawn whole, the boxes, the menu again.
   struct Frame {
     Screen screen;
   };
   std::vector<Frame> game_frames() {
-    Bot bot({.crash = true, .menu_keys = "5\x1b"});
+    host.key({'8'});
+    answer_boxes(9 + 3);
+    answer({'n'});
     std::vector<Frame> frames;
     uint64_t serial = ~uint64_t(0);
-    also([&](HeadlessHost& h, HeadlessHost::Wait w) {
-      if (screen().serial != serial) {
+    bool left = false;
+    int16_t skipped = 0;
+    also([&](HeadlessHost&, HeadlessHost::Wait w) {
+      if (w == HeadlessHost::Wait::delay && at_tick_end() && level >= 1 && level < 10 &&
+          level != skipped) {
+        push_key('l');  // read in the level's next tick
+        skipped = level;
+      }
+      if (screen().serial != serial && frames.size() < 1000) {
         frames.push_back({screen()});
         serial = screen().serial;
       }
-      bot(h, w);
+      // Back in the menu after the last answer: leave.
+      if (w == HeadlessHost::Wait::delay && key_waits().size() == 13 && !left) {
+        push_key(27);
+        left = true;
+      }
     });
+    host.set_time_limit(int64_t(600) * 1000 * kMs);
     EXPECT_EQ(run_main(), Ended::returned);
-    EXPECT_EQ(bot.report().lives_lost, 3);
+    EXPECT_LT(frames.size(), 1000u) << "the run went on past the farewell";
+    EXPECT_EQ(key_waits().size(), 13u);
+    EXPECT_EQ(key_waits()[9].level, 10);
+    EXPECT_EQ(key_waits()[12].row12, "║       GAME OVER!       ║");
     return frames;
   }
 
@@ -355,6 +373,69 @@ TEST_P(RepaintTest, EveryFrameOfAGameAndEveryRepaintShowsTheModel) {
     ASSERT_NO_FATAL_FAILURE(expect_shown(tc, term, frames[k].screen,
                                          ("repaint of frame " + std::to_string(k)).c_str()));
   }
+}
+
+// Frames far apart in turn, as a host shows them after a long wait: the menu straight after a
+// level, a level straight after the menu, where most of the screen changes at once.
+TEST_P(RepaintTest, FramesFarApartShowTheModel) {
+  const TermCase tc = GetParam();
+  const std::vector<Frame> frames = game_frames();
+  const TermProfile profile = profile_for(tc);
+  Glyph glyphs[256];
+  for (int b = 0; b < 256; ++b) glyphs[b] = glyph_for(uint8_t(b), tc.utf8);
+  TtyWriter writer(profile, glyphs);
+  writer.place(tc.lines, tc.cols, top_of(tc), left_of(tc));
+  VtModel term(tc);
+  std::string out;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const size_t shown = k % 2 ? frames.size() - 1 - k / 2 : k / 2;
+    out.clear();
+    writer.frame(frames[shown].screen, out);
+    term.feed(out);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_shown(tc, term, frames[shown].screen, ("frame " + std::to_string(shown)).c_str()));
+  }
+}
+
+// A message in place of the game (the terminal too small), then the game again, then the
+// terminal handed back in its own colours.
+TEST_P(RepaintTest, AMessageThenTheGameAgainThenTheTerminalsOwnPen) {
+  const TermCase tc = GetParam();
+  const std::vector<Frame> frames = game_frames();
+  const TermProfile profile = profile_for(tc);
+  Glyph glyphs[256];
+  for (int b = 0; b < 256; ++b) glyphs[b] = glyph_for(uint8_t(b), tc.utf8);
+  TtyWriter writer(profile, glyphs);
+  writer.place(tc.lines, tc.cols, top_of(tc), left_of(tc));
+  VtModel term(tc);
+  std::string out;
+  const Screen& box = frames[frames.size() / 2].screen;
+  writer.frame(box, out);
+  const char* const lines[] = {"Ringelix needs a terminal of 80x25; this one is 80x24.",
+                               "Ctrl-C ends the game."};
+  writer.message(lines, 2, out);
+  term.feed(out);
+  for (int y = 0; y < tc.lines; ++y)
+    for (int x = 0; x < tc.cols; ++x) {
+      const int k = y - (tc.lines - 2) / 2;
+      const std::string line = k == 0 || k == 1 ? lines[k] : "";
+      const int left = (tc.cols - int(line.size())) / 2;
+      const char ch = x >= left && x < left + int(line.size()) ? line[size_t(x - left)] : ' ';
+      ASSERT_EQ(term.look_at(y, x), look(char32_t(ch), false, kDefaultFg, kDefaultBg, false, false))
+          << "message, (" << x << ", " << y << ")";
+    }
+  out.clear();
+  writer.frame(box, out);
+  term.feed(out);
+  ASSERT_NO_FATAL_FAILURE(expect_shown(tc, term, box, "the game after the message"));
+  out.clear();
+  writer.release(out);
+  term.feed(out);
+  EXPECT_EQ(term.fg, -1);
+  EXPECT_EQ(term.bg, -1);
+  EXPECT_FALSE(term.bold);
+  EXPECT_FALSE(term.rev);
+  EXPECT_FALSE(term.acs);
 }
 
 std::vector<TermCase> all_cases() {
