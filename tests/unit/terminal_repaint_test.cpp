@@ -1,7 +1,7 @@
 // The tty writer's output on many kinds of terminal, replayed through a small model of a
-// terminal and compared with the game's screen: the frames of a whole game (the menu, a
-// level, the boxes), each also repainted from a forgotten terminal as after a resize or
-// a suspend.
+// terminal and compared with the game's screen: the frames of a whole game (the menu, every
+// level, the boxes), each also repainted from a forgotten terminal as after a resize or a
+// suspend; frames far apart; the message shown in place of the game.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -283,6 +283,25 @@ Look wanted(const TermCase& tc, const Cell& c) {
 
 class RepaintTest : public GameFixture, public ::testing::WithParamInterface<TermCase> {
  protected:
+  RepaintTest() {
+    for (int b = 0; b < 256; ++b) glyphs[b] = glyph_for(uint8_t(b), tc.utf8);
+    writer.place(tc.lines, tc.cols, top_of(tc), left_of(tc));
+  }
+
+  // The writer's bytes for s, through the terminal.
+  void show(const Screen& s) {
+    out.clear();
+    writer.frame(s, out);
+    term.feed(out);
+  }
+
+  const TermCase tc = GetParam();
+  const TermProfile profile = profile_for(tc);
+  Glyph glyphs[256];
+  TtyWriter writer{profile, glyphs};
+  VtModel term{tc};
+  std::string out;
+
   // Every screen the game shows from the menu to the farewell in a game at speed 8 that
   // skips through the levels with l and loses all three lives on the last one: the menu, each
   // level drawn whole, the boxes, the menu again.
@@ -322,7 +341,7 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
     return frames;
   }
 
-  void expect_shown(const TermCase& tc, const VtModel& term, const Screen& s, const char* when) {
+  void expect_shown(const Screen& s, const std::string& when) {
     const int top = top_of(tc), left = left_of(tc);
     for (int y = 0; y < kRows; ++y)
       for (int x = 0; x < kCols; ++x) {
@@ -349,70 +368,39 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
 };
 
 TEST_P(RepaintTest, EveryFrameOfAGameAndEveryRepaintShowsTheModel) {
-  const TermCase tc = GetParam();
   const std::vector<Frame> frames = game_frames();
   ASSERT_GE(frames.size(), 10u);
-  const TermProfile profile = profile_for(tc);
-  Glyph glyphs[256];
-  for (int b = 0; b < 256; ++b) glyphs[b] = glyph_for(uint8_t(b), tc.utf8);
-  TtyWriter writer(profile, glyphs);
-  writer.place(tc.lines, tc.cols, top_of(tc), left_of(tc));
-  VtModel term(tc);
-  std::string out;
   for (size_t k = 0; k < frames.size(); ++k) {
-    out.clear();
-    writer.frame(frames[k].screen, out);
-    term.feed(out);
-    ASSERT_NO_FATAL_FAILURE(
-        expect_shown(tc, term, frames[k].screen, ("frame " + std::to_string(k)).c_str()));
+    show(frames[k].screen);
+    ASSERT_NO_FATAL_FAILURE(expect_shown(frames[k].screen, "frame " + std::to_string(k)));
     // The terminal's picture is lost (a resize, a suspend): all of it again.
     writer.forget();
-    out.clear();
-    writer.frame(frames[k].screen, out);
-    term.feed(out);
-    ASSERT_NO_FATAL_FAILURE(expect_shown(tc, term, frames[k].screen,
-                                         ("repaint of frame " + std::to_string(k)).c_str()));
+    show(frames[k].screen);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_shown(frames[k].screen, "repaint of frame " + std::to_string(k)));
   }
 }
 
 // Frames far apart in turn, as a host shows them after a long wait: the menu straight after a
 // level, a level straight after the menu, where most of the screen changes at once.
 TEST_P(RepaintTest, FramesFarApartShowTheModel) {
-  const TermCase tc = GetParam();
   const std::vector<Frame> frames = game_frames();
-  const TermProfile profile = profile_for(tc);
-  Glyph glyphs[256];
-  for (int b = 0; b < 256; ++b) glyphs[b] = glyph_for(uint8_t(b), tc.utf8);
-  TtyWriter writer(profile, glyphs);
-  writer.place(tc.lines, tc.cols, top_of(tc), left_of(tc));
-  VtModel term(tc);
-  std::string out;
   for (size_t k = 0; k < frames.size(); ++k) {
     const size_t shown = k % 2 ? frames.size() - 1 - k / 2 : k / 2;
-    out.clear();
-    writer.frame(frames[shown].screen, out);
-    term.feed(out);
-    ASSERT_NO_FATAL_FAILURE(
-        expect_shown(tc, term, frames[shown].screen, ("frame " + std::to_string(shown)).c_str()));
+    show(frames[shown].screen);
+    ASSERT_NO_FATAL_FAILURE(expect_shown(frames[shown].screen, "frame " + std::to_string(shown)));
   }
 }
 
 // A message in place of the game (the terminal too small), then the game again, then the
 // terminal handed back in its own colours.
 TEST_P(RepaintTest, AMessageThenTheGameAgainThenTheTerminalsOwnPen) {
-  const TermCase tc = GetParam();
   const std::vector<Frame> frames = game_frames();
-  const TermProfile profile = profile_for(tc);
-  Glyph glyphs[256];
-  for (int b = 0; b < 256; ++b) glyphs[b] = glyph_for(uint8_t(b), tc.utf8);
-  TtyWriter writer(profile, glyphs);
-  writer.place(tc.lines, tc.cols, top_of(tc), left_of(tc));
-  VtModel term(tc);
-  std::string out;
   const Screen& box = frames[frames.size() / 2].screen;
-  writer.frame(box, out);
+  show(box);
   const char* const lines[] = {"Ringelix needs a terminal of 80x25; this one is 80x24.",
                                "Ctrl-C ends the game."};
+  out.clear();
   writer.message(lines, 2, out);
   term.feed(out);
   for (int y = 0; y < tc.lines; ++y)
@@ -424,10 +412,8 @@ TEST_P(RepaintTest, AMessageThenTheGameAgainThenTheTerminalsOwnPen) {
       ASSERT_EQ(term.look_at(y, x), look(char32_t(ch), false, kDefaultFg, kDefaultBg, false, false))
           << "message, (" << x << ", " << y << ")";
     }
-  out.clear();
-  writer.frame(box, out);
-  term.feed(out);
-  ASSERT_NO_FATAL_FAILURE(expect_shown(tc, term, box, "the game after the message"));
+  show(box);
+  ASSERT_NO_FATAL_FAILURE(expect_shown(box, "the game after the message"));
   out.clear();
   writer.release(out);
   term.feed(out);
