@@ -316,10 +316,10 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
     uint64_t serial = ~uint64_t(0);
     bool left = false;
     int16_t skipped = 0;
-    also([&](HeadlessHost&, HeadlessHost::Wait w) {
+    also([&](HeadlessHost& h, HeadlessHost::Wait w) {
       if (w == HeadlessHost::Wait::delay && at_tick_end() && level >= 1 && level < 10 &&
           level != skipped) {
-        push_key('l');  // read in the level's next tick
+        h.key({'l'});  // read in the level's next tick
         skipped = level;
       }
       if (screen().serial != serial && frames.size() < 1000) {
@@ -328,7 +328,7 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
       }
       // Back in the menu after the last answer: leave.
       if (w == HeadlessHost::Wait::delay && key_waits().size() == 13 && !left) {
-        push_key(27);
+        h.key({27});
         left = true;
       }
     });
