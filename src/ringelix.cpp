@@ -53,6 +53,7 @@ constexpr const char* kHelp =
 constexpr const char* kVersion =
     "ringelix " RINGELIX_VERSION
     "\n"
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 

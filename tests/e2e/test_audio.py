@@ -137,14 +137,15 @@ class AudioTest(unittest.TestCase):
             while time.monotonic() < end and os.path.getsize(capture) < into:
                 time.sleep(0.005)
             with open(pid_file) as f:
-                os.kill(int(f.read()), signal.SIGTERM)
-            t.wait_exit()
+                pid = int(f.read())
+            os.kill(pid, signal.SIGTERM)
+            self.assertEqual(t.wait_exit(), 128 + signal.SIGTERM)
             cut_ms = (os.path.getsize(capture) - into) / 2 * 1000 / RATE
             # What was rendered ahead of the device, plus the time to notice the signal.
             self.assertLess(cut_ms, 100, "the level sound went on after the signal")
-            samples = load(capture)
-            time.sleep(0.2)
-            self.assertEqual(len(load(capture)), len(samples), "nothing written after the end")
+            # Nothing of the program is left that could write on: the capture is final.
+            with self.assertRaises(ProcessLookupError):
+                os.kill(pid, 0)
 
     def test_the_audio_thread_sleeps_while_silent_and_paces_itself(self):
         # The null device takes samples as fast as they come: a thread that waited on the
@@ -179,9 +180,9 @@ class AudioTest(unittest.TestCase):
                 unset = "" if "RINGELIX_AUDIO" in env else "env -u RINGELIX_AUDIO "
                 # Standard error apart, so that a message wiped by the first screen still shows.
                 t.start("%s%s 2>%s" % (unset, GAME, errors))
-                t.wait_text("Beenden mit Escape")
-                time.sleep(0.3)  # the start-up sweep has played, or would have
-                lines = t.screen()
+                # The start-up sweep has played before the menu shows; standard error, read
+                # once the program has ended, holds anything it or the library said.
+                lines = t.wait_text("Beenden mit Escape")
                 self.assertTrue(lines[0].startswith("Ringelix V2.5"), "\n".join(lines))
                 self.assertFalse(any("ALSA" in ln or "snd_" in ln for ln in lines), "\n".join(lines))
                 t.send("Escape")

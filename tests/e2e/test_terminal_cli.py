@@ -4,6 +4,7 @@ terminal, a write error on standard output included; other arguments are ignored
 
 import errno
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -11,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import BUILD, GAME  # noqa: E402
+from tmuxlib import BUILD, GAME, SOURCE  # noqa: E402
 
 
 def run_without_terminal(*args):
@@ -35,7 +36,26 @@ class CommandLineTest(unittest.TestCase):
         r = run_without_terminal("--version")
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stderr, b"")
-        self.assertRegex(r.stdout.decode().splitlines()[0], r"^ringelix \d+\.\d+\.\d+$")
+        lines = r.stdout.decode().splitlines()
+        self.assertRegex(lines[0], r"^ringelix \d+\.\d+\.\d+$")
+        self.assertIn("GPL-3.0-or-later", lines[1])
+        # The licence it names is the one the source carries.
+        with open(os.path.join(SOURCE, "LICENSE")) as f:
+            licence = f.read()
+        self.assertIn("GNU GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007", licence)
+
+    def test_man_page_lists_the_speeds_in_one_block(self):
+        # The table of speeds is eight lines in a row at any width: a table kept together
+        # once broke after its second row at 80 columns.
+        page = os.path.join(SOURCE, "doc", "ringelix.6")
+        for width in (60, 80, 100, 132):
+            env = {**os.environ, "MANWIDTH": str(width), "MANPAGER": "cat", "PAGER": "cat"}
+            r = subprocess.run(["man", "-l", page], env=env, capture_output=True, timeout=30)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            lines = r.stdout.decode().splitlines()
+            first = next(k for k, line in enumerate(lines) if re.match(r"\s+1\s+500 ms", line))
+            numbers = [line.split()[0] if line.strip() else "" for line in lines[first:first + 8]]
+            self.assertEqual(numbers, list("12345678"), f"at {width} columns")
 
     def test_write_error_on_standard_output(self):
         for option in ("--help", "--version"):

@@ -8,26 +8,11 @@ import os
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import GAME, PROBE, Tmux  # noqa: E402
+from tmuxlib import GAME, PROBE, Tmux, read_when_ends_with  # noqa: E402
 from ptylib import Pty, killed_by  # noqa: E402
-
-
-def read_when_ends_with(path, mark, timeout=5.0):
-    """The file's bytes once they end with mark (tmux's recording lags a little)."""
-    end = time.monotonic() + timeout
-    data = b""
-    while time.monotonic() < end:
-        if os.path.exists(path):
-            with open(path, "rb") as f:
-                data = f.read()
-            if data.endswith(mark):
-                break
-        time.sleep(0.02)
-    return data
 
 
 class NoTerminalTest(unittest.TestCase):
@@ -46,10 +31,11 @@ class NoTerminalTest(unittest.TestCase):
         for term in ("dumb", "no-such-terminal"):
             with self.subTest(term), Tmux() as t:
                 raw = os.path.join(t.tmpdir, "raw")
-                # The pause lets the pane's output be recorded before the game starts; the
+                # The gate lets the pane's output be recorded before the game starts; the
                 # mark after it shows the recording works.
-                t.start("sleep 0.3; TERM=%s %s > out 2> err; s=$?; printf END; (exit $s)" % (term, GAME))
+                t.start("%s; TERM=%s %s > out 2> err; s=$?; printf END; (exit $s)" % (t.gate(), term, GAME))
                 t.pipe_output(raw)
+                t.open_gate()
                 self.assertEqual(t.wait_exit(), 1)
                 with open(os.path.join(t.tmpdir, "err")) as f:
                     lines = f.read().splitlines()

@@ -3,26 +3,11 @@ only ASCII is sent; with 8 colours the bright ones are bold; with none the game 
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import GAME, PROBE, Tmux, cells_with_colours, probe_keys  # noqa: E402
+from tmuxlib import GAME, PROBE, Tmux, cells_with_colours, probe_keys, read_when_ends_with  # noqa: E402
 from ptylib import PROBE as PTY_PROBE, Pty  # noqa: E402
-
-
-def read_settled(path, timeout=5.0):
-    """The file's bytes once they stop growing."""
-    end = time.monotonic() + timeout
-    data = None
-    while time.monotonic() < end:
-        time.sleep(0.2)
-        with open(path, "rb") as f:
-            now = f.read()
-        if now == data:
-            break
-        data = now
-    return data
 
 
 class PlainTerminalTest(unittest.TestCase):
@@ -40,8 +25,10 @@ class PlainTerminalTest(unittest.TestCase):
     def test_no_utf8_locale_falls_back_to_line_drawing_and_ascii(self):
         with Tmux() as t:
             raw = os.path.join(t.tmpdir, "raw")
-            t.start("sleep 0.3; LANG=C LC_ALL=C %s" % PROBE)
+            # The mark after the probe shows when the recording has all of its output.
+            t.start("%s; LANG=C LC_ALL=C %s; s=$?; printf END; (exit $s)" % (t.gate(), PROBE))
             t.pipe_output(raw)
+            t.open_gate()
             lines = t.wait_text("pid:")
             # Head and heart as @ and *, the wall block a reversed blank, the double frame as the
             # terminal's single lines (tmux shows those by their letters), the umlaut without dots.
@@ -50,8 +37,8 @@ class PlainTerminalTest(unittest.TestCase):
             t.wait_for(lambda ls: probe_keys(ls) == [0, 72], what="a cursor key")
             t.literal("q")
             self.assertEqual(t.wait_exit(), 0)
-            data = read_settled(raw)
-            self.assertTrue(data)
+            data = read_when_ends_with(raw, b"END")
+            self.assertTrue(data.endswith(b"END"), "the whole output recorded")
             self.assertEqual([b for b in data if b >= 0x80], [], "only ASCII reaches the terminal")
 
     def test_eight_colours_make_the_bright_ones_bold(self):

@@ -31,10 +31,11 @@ class SizeTest(unittest.TestCase):
             text = " ".join(" ".join(lines).split())
             self.assertIn("80x25", text)
             self.assertIn("this one is 80x24", text)
+            self.assertIn("Ctrl-C ends the game.", text, "the message says how to leave")
             self.assertFalse(any("glyphs:" in ln for ln in lines), "the message stands in place of the screen")
 
-            time.sleep(1.5)
-            t.literal("q")  # ignored while the game is held
+            t.literal("q")  # ignored while the game is held: the message stays and it runs on
+            t.wait_still(lambda ls: any(MESSAGE in ln for ln in ls), 1.5, what="the message")
             t.resize(80, 25)
             lines = t.wait_for(probe_shown, what="the screen back")
             wall_ms = 1000 * (time.monotonic() - shrunk_at)
@@ -50,7 +51,9 @@ class SizeTest(unittest.TestCase):
         with Tmux(70, 20) as t:
             t.start(PROBE)
             lines = t.wait_text(MESSAGE)
-            self.assertIn("70x20", " ".join(lines))
+            text = " ".join(" ".join(lines).split())
+            self.assertIn("70x20", text)
+            self.assertIn("Ctrl-C ends the game.", text)
             t.resize(80, 25)
             t.wait_for(probe_shown, what="the screen after growing")
             t.literal("q")

@@ -41,7 +41,8 @@ class SuspendTest(unittest.TestCase):
             lines = t.wait_for(lambda ls: any("MODE-" in ln and "echo" not in ln for ln in ls), what="stty compared")
             self.assertTrue(any(ln.startswith("MODE-SAME") for ln in lines), "\n".join(lines))
 
-            time.sleep(1.5)
+            # Stopped, the probe draws nothing for a while of wall time.
+            t.wait_still(lambda ls: not any(ln.startswith("pid:") for ln in ls), 1.5, what="the stop")
             t.run("fg")
             lines = t.wait_for(lambda ls: ls[0].startswith("probe") and probe_clock(ls) is not None,
                                what="the probe repainted")

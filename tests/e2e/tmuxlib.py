@@ -165,6 +165,27 @@ class Tmux:
             time.sleep(0.02)
         raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, "\n".join(lines)))
 
+    def wait_still(self, predicate, seconds, what="condition"):
+        """Poll the screen for `seconds` of wall time: predicate(lines) must hold at every look
+        and the program must still run. For a state that has to last (the clock held), where
+        no event marks its end."""
+        end = time.monotonic() + seconds
+        while True:
+            lines = self.screen()
+            if not predicate(lines) or self.pane_dead():
+                raise AssertionError("%s did not last; screen:\n%s" % (what, "\n".join(lines)))
+            if time.monotonic() >= end:
+                return lines
+            time.sleep(0.02)
+
+    def gate(self, channel="go"):
+        """A shell command that waits until open_gate(channel): lets a test attach to the pane
+        (pipe_output) before the program behind the gate writes its first byte."""
+        return "tmux wait-for %s" % shlex.quote(channel)
+
+    def open_gate(self, channel="go"):
+        self.tmux("wait-for", "-S", channel)
+
     def wait_text(self, text, timeout=10.0):
         return self.wait_for(lambda ls: any(text in ln for ln in ls), timeout, repr(text))
 
@@ -183,6 +204,21 @@ class Tmux:
                     return int(s)
             time.sleep(0.02)
         raise AssertionError("program did not exit; screen:\n" + "\n".join(self.screen()))
+
+
+def read_when_ends_with(path, mark, timeout=5.0):
+    """The file's bytes once they end with mark: the pane's recording lags its output a
+    little, so a test writes the mark after the program and waits for it."""
+    end = time.monotonic() + timeout
+    data = b""
+    while time.monotonic() < end:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                data = f.read()
+            if data.endswith(mark):
+                break
+        time.sleep(0.02)
+    return data
 
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")

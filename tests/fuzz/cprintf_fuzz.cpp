@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/headless/headless_host.h"
 #include "platform/model.h"
@@ -39,14 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3:
         rx::clrscr();
         break;
-      default: {  // a run of raw bytes, NUL included, through the formatter
-        int n = next() % 64;
-        for (int j = 0; j < n && k < size; ++j) {
-          int b = next();
-          if (b == 0)
-            rx::cprintf("%c", 0);
-          else
-            rx::cprintf("%c", b);
+      default: {  // a run of raw bytes through the formatter
+        char run[64];
+        int n = 0;
+        for (int want = next() % 64; n < want && k < size; ++n) run[n] = static_cast<char>(next());
+        if (n % 2 == 0) {
+          // One by one through %c, where a NUL is a byte like any other: each is one byte
+          // out, and each that is not a control lands where the cursor stood.
+          for (int j = 0; j < n; ++j) {
+            const rx::Screen& s = rx::screen();
+            const uint8_t b = static_cast<uint8_t>(run[j]), fg = s.fg, bg = s.bg;
+            int x = s.cx, y = s.cy;
+            if (rx::cprintf("%c", b) != 1) std::abort();
+            if (b == 7 || b == 8 || b == 10 || b == 13) continue;
+            if (x == rx::kCols && y == rx::kRows) y = rx::kRows - 1;  // the write scrolled
+            if (!(s.cells[y - 1][x - 1] == rx::Cell{b, fg, bg})) std::abort();
+          }
+        } else {
+          // As one string through %s: it ends at the first NUL.
+          run[n] = 0;
+          if (rx::cprintf("%s", run) != static_cast<int>(std::strlen(run))) std::abort();
         }
         int w = next() % 8;
         rx::cprintf("%*d", w, static_cast<int16_t>(next() << 8 | next()));

@@ -41,13 +41,13 @@ TEST_F(BotTest, WinsAWholeGameAtSpeed8) {
   EXPECT_EQ(r.victory_row5, std::string(21, ' ') + "9360 Punkte!" + std::string(47, ' '));
   EXPECT_EQ(r.game_overs, 1);
   EXPECT_EQ(host.stdout_text(), "\nRingelix beendet\n\n    Adios, Amigo!");
-  if (r.lives_lost == 0) {
-    // Without a lost life the first level's goodies land where the fixed sequence puts them.
-    std::vector<int16_t> level1;
-    for (const GoodyPlacement& p : r.placements)
-      if (p.level == 1) level1.push_back(p.cell);
-    EXPECT_EQ(level1, (std::vector<int16_t>{346, 130, 1387, 1090, 142, 324, 658, 422, 1328}));
-  }
+  // The bot wins this game without losing a life, so the first level's goodies land where
+  // the fixed sequence puts them, each once.
+  EXPECT_EQ(r.lives_lost, 0);
+  std::vector<int16_t> level1;
+  for (const GoodyPlacement& p : r.placements)
+    if (p.level == 1) level1.push_back(p.cell);
+  EXPECT_EQ(level1, (std::vector<int16_t>{346, 130, 1387, 1090, 142, 324, 658, 422, 1328}));
 }
 
 TEST_F(BotTest, LosingEveryLifeEndsInTheGameOverBoxAndJStartsTheNextGame) {
@@ -87,7 +87,8 @@ TEST_F(BotTest, ScoringOfAWholeLevelWithALifeLost) {
   });
   host.set_time_limit(int64_t(3600) * 1000 * kMs);
   on_tick(1, [] { EXPECT_EQ(level, 1); });
-  run_main();
+  // Neither stalled at a wait nor ended: the bot still plays when the time is up.
+  EXPECT_EQ(run_main(), Ended::time_limit);
   const std::vector<Counters> expected = {
       // goody goodies length lengthges lgtincr points lives livelast
       {2, 0, 0, 0, 1, 0, 3, 3},          // start of level 1
@@ -108,6 +109,15 @@ TEST_F(BotTest, ScoringOfAWholeLevelWithALifeLost) {
   };
   ASSERT_GE(seen.size(), expected.size());
   for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(seen[k], expected[k]) << "row " << k;
+  // The goodies keep drawing cells from the one fixed sequence; the life lost while goody 4
+  // was on the field places goody 4 again, on the sequence's next cell.
+  std::vector<std::pair<int16_t, int16_t>> level1;  // goody, cell
+  for (const GoodyPlacement& p : bot.report().placements)
+    if (p.level == 1) level1.emplace_back(p.goody, p.cell);
+  const std::vector<std::pair<int16_t, int16_t>> expected_level1 = {
+      {1, 346}, {2, 130}, {3, 1387}, {4, 1090}, {4, 142},
+      {5, 324}, {6, 658}, {7, 422},  {8, 1328}, {9, 1125}};
+  EXPECT_EQ(level1, expected_level1);
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ struct VictoryCase {
   int digits_end, punkte_at;
 };
 
+void PrintTo(const VictoryCase& v, std::ostream* out) {
+  *out << v.points << " points";
+}
+
 class VictoryTest : public GameFixture, public ::testing::WithParamInterface<VictoryCase> {};
 
 TEST_P(VictoryTest, ScoreStandsFromColumn22) {
@@ -109,6 +113,10 @@ struct BoxCase {
   const char* row14;
 };
 
+void PrintTo(const BoxCase& b, std::ostream* out) {
+  *out << b.name;
+}
+
 const BoxCase kBoxes[] = {
     {"level", levelbox, "║        Level  7        ║", "║     Taste druecken     ║"},
     {"life_lost", lifelostbox, "║        Oh, oh...       ║", "║     Sehr ungesund!     ║"},
@@ -149,6 +157,10 @@ struct Answer {
   std::vector<std::vector<uint8_t>> codes;  // one press per wait
   bool yes;
 };
+
+void PrintTo(const Answer& a, std::ostream* out) {
+  *out << a.name;
+}
 
 const Answer kAnswers[] = {
     {"enter", {{kKeyEnter}}, true},

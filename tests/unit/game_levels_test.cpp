@@ -17,6 +17,10 @@ struct Layout {
   int first_wall_x;  // ahead of the start along row 2
 };
 
+void PrintTo(const Layout& l, std::ostream* out) {
+  *out << "level " << l.number;
+}
+
 const Layout kLayouts[] = {
     {1, 204, 1715, 41, 13, 80},  {2, 224, 1695, 40, 13, 80}, {3, 296, 1623, 41, 13, 80},
     {4, 382, 1537, 17, 4, 16},   {5, 385, 1534, 18, 5, 16},  {6, 396, 1523, 18, 5, 16},

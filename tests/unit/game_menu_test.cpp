@@ -61,6 +61,10 @@ struct SpeedKey {
   int16_t speed, speedlevel;
 };
 
+void PrintTo(const SpeedKey& k, std::ostream* out) {
+  *out << "key " << char(k.key) << ": " << k.speed << " ms, speed " << k.speedlevel;
+}
+
 class SpeedKeyTest : public MenuTest, public ::testing::WithParamInterface<SpeedKey> {};
 
 TEST_P(SpeedKeyTest, StartsAGameAtItsSpeed) {
@@ -120,6 +124,10 @@ struct ColourStep {
   int neu;
   int16_t to;
 };
+
+void PrintTo(const ColourStep& c, std::ostream* out) {
+  *out << "colour " << c.from << " stepped by " << c.neu << " to " << c.to;
+}
 
 class ColourTest : public GameFixture, public ::testing::WithParamInterface<ColourStep> {};
 

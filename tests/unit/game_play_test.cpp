@@ -59,6 +59,10 @@ struct Reversal {
   uint8_t crash_background;
 };
 
+void PrintTo(const Reversal& r, std::ostream* out) {
+  *out << "body of " << r.body;
+}
+
 class ReversalTest : public PlayTest, public ::testing::WithParamInterface<Reversal> {};
 
 // The snake turns back in tick body + 3, when it is fully grown.
@@ -144,6 +148,10 @@ struct EscapeAtHit {
   int16_t level_after;
   size_t key_waits;
 };
+
+void PrintTo(const EscapeAtHit& e, std::ostream* out) {
+  *out << e.name;
+}
 
 class EscapeAtHitTest : public PlayTest, public ::testing::WithParamInterface<EscapeAtHit> {};
 

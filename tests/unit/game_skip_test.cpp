@@ -24,7 +24,8 @@ TEST_F(SkipTest, KeyLLeavesTheNextLevelsWallsWhole) {
     EXPECT_EQ(feld[(2 - 1) * 80 + 19 - 1], 1) << "(19, 2) is still a wall";
     EXPECT_EQ(screen().at(19, 2), (Cell{219, 1, 0}));
   });
-  play(8);
+  // The fixture's answers run out after the third box: the game then waits for a key.
+  EXPECT_EQ(play(8), Ended::stalled);
   EXPECT_TRUE(checked);
 }
 

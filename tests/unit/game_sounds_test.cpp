@@ -43,6 +43,10 @@ struct Effect {
   int waits_ms;
 };
 
+void PrintTo(const Effect& e, std::ostream* out) {
+  *out << e.name;
+}
+
 const Effect kShortEffects[] = {
     {"goody", sndgoody, {{500, 0}, {0, 75}}, 75},
     {"live", sndlive, {{1500, 0}, {0, 50}, {1500, 100}, {0, 150}}, 150},

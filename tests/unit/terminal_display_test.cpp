@@ -60,11 +60,17 @@ TEST(TerminalFit, CentredInALargerTerminal) {
   EXPECT_FALSE(place_screen(25, 79).fits);
 }
 
-TEST(TerminalFit, MessageNamesBothSizesAndFitsTheWidth) {
+TEST(TerminalFit, MessageNamesBothSizesTheWayOutAndFitsTheWidth) {
   std::vector<std::string> wide = too_small_message(24, 80);
-  ASSERT_EQ(wide.size(), 1u);
+  ASSERT_EQ(wide.size(), 2u);
   EXPECT_EQ(wide[0], "Ringelix needs a terminal of 80x25; this one is 80x24.");
-  for (const std::string& line : too_small_message(10, 20)) EXPECT_LE(line.size(), 20u) << line;
+  EXPECT_EQ(wide[1], "Ctrl-C ends the game.");
+  std::string narrow;
+  for (const std::string& line : too_small_message(10, 20)) {
+    EXPECT_LE(line.size(), 20u) << line;
+    narrow += line + " ";
+  }
+  EXPECT_NE(narrow.find("Ctrl-C ends the game."), std::string::npos) << narrow;
 }
 
 TEST(TerminalClock, HeldTimeDoesNotCount) {

@@ -12,17 +12,23 @@ Placement place_screen(int lines, int cols) {
 }
 
 std::vector<std::string> too_small_message(int lines, int cols) {
-  std::ostringstream text;
-  text << "Ringelix needs a terminal of " << kCols << "x" << kRows << "; this one is " << cols
+  std::ostringstream size;
+  size << "Ringelix needs a terminal of " << kCols << "x" << kRows << "; this one is " << cols
        << "x" << lines << ".";
-  std::istringstream words(text.str());
+  // Keys are not read while the game waits for room, so the way out is told too.
+  const std::string paragraphs[] = {size.str(), "Ctrl-C ends the game."};
   std::vector<std::string> out;
-  std::string word;
-  while (words >> word) {
-    if (!out.empty() && out.back().size() + 1 + word.size() <= size_t(cols))
-      out.back() += " " + word;
-    else
-      out.push_back(word.substr(0, size_t(cols > 0 ? cols : 0)));
+  for (const std::string& paragraph : paragraphs) {
+    std::istringstream words(paragraph);
+    std::string word;
+    bool first = true;
+    while (words >> word) {
+      if (!first && out.back().size() + 1 + word.size() <= size_t(cols))
+        out.back() += " " + word;
+      else
+        out.push_back(word.substr(0, size_t(cols > 0 ? cols : 0)));
+      first = false;
+    }
   }
   return out;
 }

@@ -18,6 +18,10 @@ void append_glyph(const Glyph& g, std::string& out) {
   out.append(buf, static_cast<size_t>(utf8_encode(g.value, buf)));
 }
 
+// A cell the terminal shows that the writer does not know. No cell of the model has this
+// background, and it never looks the same as one, so that the next frame writes every cell.
+constexpr Cell kUnknownCell{0xFF, 0, 0xFF};
+
 }  // namespace
 
 TtyWriter::TtyWriter(const TermProfile& profile, const Glyph* glyphs)
@@ -70,6 +74,7 @@ bool TtyWriter::blank(const Cell& c) const {
 
 bool TtyWriter::looks_same(const Cell& a, const Cell& b) const {
   if (a == b) return true;
+  if (a == kUnknownCell || b == kUnknownCell) return false;
   if (blank(a) && blank(b))
     return pen_for(a).bg == pen_for(b).bg && pen_for(a).rev == pen_for(b).rev;
   return false;
@@ -177,7 +182,7 @@ void TtyWriter::clear_all(int bg, std::string& out) {
   if (bg < 0 || !p_.bce) {
     // The terminal shows its default blanks, which differ from any cell of the model.
     for (auto& line : shown_)
-      for (auto& cell : line) cell = Cell{0xFF, 0, 0xFF};
+      for (auto& cell : line) cell = kUnknownCell;
   }
   shown_known_ = true;
 }
