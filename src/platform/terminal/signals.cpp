@@ -75,7 +75,7 @@ void wake() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signo);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(signo);
   _exit(128 + signo);
 }
