@@ -258,11 +258,10 @@ void CursesHost::suspend() {
 void CursesHost::close_terminal() {
   if (!open_) return;
   open_ = false;
+  audio_close();
   writer_.release(out_);
   flush();
   endwin();
-  // After the terminal is given back: a stalled device may keep the audio a moment.
-  audio_close();
 }
 
 void CursesHost::end_by(int signo) {
