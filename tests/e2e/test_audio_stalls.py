@@ -104,6 +104,8 @@ class StalledAudioTest(unittest.TestCase):
                 print("menu with ALSA_CONFIG_PATH=%s: %.0f ms" % (name, took * 1000),
                       file=sys.stderr)
                 self.assertLess(took, BOUND_S)
+                # Refused, not read: no audio thread spins on /dev/zero or waits on the FIFO.
+                self.assertEqual(threads_named(game_pid(t, self.pid_file), "ringelix-audio"), [])
                 # The keys are the game's: s switches the sound on, and nothing else read it.
                 t.literal("s")
                 t.wait_text("(S)ound: AN")
@@ -145,6 +147,21 @@ class StalledAudioTest(unittest.TestCase):
             self.assertEqual(libc.syscall(234 if os.uname().machine == "x86_64" else 131,
                                           pid, tids[0], signal.SIGSEGV), 0)
             self.assertEqual(t.wait_exit(timeout=5), 128 + signal.SIGSEGV)
+            self.assert_terminal_given_back(t)
+
+    def test_a_configuration_too_deep_for_the_stack_gives_the_terminal_back(self):
+        # The library parses its configuration on the audio thread, recursively: this one
+        # overflows the thread's stack, and the fault handler runs on the thread's own
+        # alternate stack.
+        conf_dir = tempfile.mkdtemp(prefix="rx-conf-")
+        conf = os.path.join(conf_dir, "deep.conf")
+        self.addCleanup(lambda: (os.unlink(conf), os.rmdir(conf_dir)))
+        depth = 300000
+        with open(conf, "w") as f:
+            f.write("a " + "{ a " * depth + "}" * depth + "\n")
+        with Tmux(env={"ALSA_CONFIG_PATH": conf}) as t:
+            self.start(t)
+            self.assertEqual(t.wait_exit(timeout=10), 128 + signal.SIGSEGV)
             self.assert_terminal_given_back(t)
 
     def test_short_of_address_space_the_game_runs_silent(self):
