@@ -41,9 +41,9 @@ constexpr const char* kHelp =
     "  LANG, LC_ALL    the locale; UTF-8 for the real glyphs\n"
     "  RINGELIX_AUDIO  where the sound goes: unset, ALSA's default device (which\n"
     "                  PipeWire or PulseAudio take over where they run); \"none\", no\n"
-    "                  sound, the audio library not even loaded; any other value, the\n"
-    "                  ALSA device of that name (e.g. plughw:1). Without a device the\n"
-    "                  game runs silent.\n"
+    "                  sound, the audio library not even loaded; any other value, an\n"
+    "                  ALSA PCM name or definition (e.g. plughw:1). Without a device\n"
+    "                  the game runs silent.\n"
     "\n"
     "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
     "to play on; 128 plus the signal's number when ended by a signal.\n";
