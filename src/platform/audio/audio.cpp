@@ -145,10 +145,10 @@ constexpr size_t kThreadStackBytes = 1 << 20;
 
 void* thread_main(void* arg) {
   Output& o = *static_cast<Output*>(arg);
-  stack_t alternate{};
+  stack_t alternate{}, previous{};
   alternate.ss_sp = signal_stack;
   alternate.ss_size = sizeof signal_stack;
-  sigaltstack(&alternate, nullptr);
+  sigaltstack(&alternate, &previous);
   sigset_t faults;
   sigemptyset(&faults);
   for (int signo : kFaultSignals) sigaddset(&faults, signo);
@@ -173,6 +173,8 @@ void* thread_main(void* arg) {
   if (o.alsa) AlsaLibrary::unload();
   o.state.store(kFailed);
   futex_wake(o.state);
+  // Whatever set the previous one (a sanitizer's runtime) may free it as the thread ends.
+  sigaltstack(&previous, nullptr);
   o.finished.store(1);
   futex_wake(o.finished);
   return nullptr;
