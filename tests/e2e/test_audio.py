@@ -191,6 +191,16 @@ class AudioTest(unittest.TestCase):
                     self.assertEqual(f.read(), "")
                 self.assertFalse(os.path.exists(capture), "nothing captured")
 
+    def test_the_documents_say_what_the_audio_variable_takes(self):
+        # Any PCM definition, plugins that write files or run commands included: not just a
+        # device's name.
+        words = "ALSA PCM name or definition"
+        help_text = subprocess.run([GAME, "--help"], capture_output=True, text=True).stdout
+        self.assertIn(words, " ".join(help_text.split()))
+        for doc in ("README.md", os.path.join("doc", "ringelix.6")):
+            with open(os.path.join(SOURCE, doc)) as f:
+                self.assertIn(words, " ".join(f.read().split()), doc)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -76,6 +76,97 @@ TEST(TerminalKeyDecoder, BytesToCodes) {
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << c.what;
 }
 
+// Replies, reports and strings a terminal sends on its own: every byte of them belongs to
+// the sequence, so none may read as a key, and the key after them is whole.
+TEST(TerminalKeyDecoder, ControlSequencesGiveNoKeys) {
+  const std::string long_csi = "\x1b[?" + std::string(40, '1') + "h";
+  const std::string long_ss3 = "\x1bO" + std::string(40, '2') + "z";
+  const std::string long_tilde = "\x1b[15" + std::string(40, ';') + "~";
+  const Case cases[] = {
+      {"X10 mouse report", "\x1b[M !!", {}},
+      {"X10 mouse report whose payload looks like keys", "\x1b[M`1q", {}},
+      {"X10 mouse report whose payload holds Escape", "\x1b[M\x1b[A", {}},
+      {"SGR mouse press and release", "\x1b[<0;12;5M\x1b[<0;12;5m", {}},
+      {"urxvt mouse report", "\x1b[32;12;5M", {}},
+      {"OSC colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", {}},
+      {"OSC colour reply ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\", {}},
+      {"OSC with UTF-8 in its body", "\x1b]2;\xc3\xa4q\x07", {}},
+      {"DCS reply", "\x1bP1$r0m\x1b\\", {}},
+      {"APC reply", "\x1b_Gi=1;OK\x1b\\", {}},
+      {"PM string", "\x1b^private\x1b\\", {}},
+      {"SOS string", "\x1bXstring\x1b\\", {}},
+      {"a string cancelled by CAN", "\x1b]0;title\x18", {}},
+      {"CSI longer than 32 bytes", long_csi, {}},
+      {"SS3 longer than 32 bytes", long_ss3, {}},
+      {"CSI key with 40 bytes of parameters", long_tilde, {0, 63}},
+      {"cursor-position report", "\x1b[12;40R", {}},
+      {"cursor-position report on row 1", "\x1b[1;40R", {}},
+      {"cursor-position report at the corner", "\x1b[1;1R", {}},
+      {"F3 with Shift, not a report", "\x1b[1;2R", {0, 61}},
+      {"device attributes", "\x1b[?62;22c", {}},
+      {"character set selection", "\x1b(B", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.codes) << c.what;
+    std::vector<int> then_q = c.codes;
+    then_q.push_back('q');
+    EXPECT_EQ(decode(c.bytes + "q"), then_q) << c.what << ", then a key";
+  }
+}
+
+TEST(TerminalKeyDecoder, EightBitIntroducersOutsideUtf8) {
+  const Case cases[] = {
+      {"8-bit CSI report", "\x9b?25h", {}},
+      {"8-bit CSI cursor key",
+       "\x9b"
+       "A",
+       {0, 72}},
+      {"8-bit SS3 key", "\x8fP", {0, 59}},
+      {"8-bit OSC ended by 8-bit ST",
+       "\x9d"
+       "11;rgb:0/0/0\x9c",
+       {}},
+      {"8-bit DCS",
+       "\x90"
+       "1$r0m\x9c",
+       {}},
+      {"8-bit APC, PM and SOS",
+       "\x9f"
+       "a\x9c\x9e"
+       "b\x9c\x98"
+       "c\x9c",
+       {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes, false), c.codes) << c.what;
+    std::vector<int> then_q = c.codes;
+    then_q.push_back('q');
+    EXPECT_EQ(decode(c.bytes + "q", false), then_q) << c.what << ", then a key";
+  }
+}
+
+TEST(TerminalKeyDecoder, AStringThatStopsArrivingSwallowsNoLaterKey) {
+  // Alt and P (a DCS introducer), then a key a moment later.
+  KeyDecoder d;
+  KeyPress out[KeyDecoder::kMaxOut];
+  EXPECT_EQ(d.feed(0x1b, 0, out), 0);
+  EXPECT_EQ(d.feed('P', 0, out), 0);
+  ASSERT_EQ(d.feed('q', 100 * kMs, out), 1);
+  EXPECT_EQ(out[0], (KeyPress{{'q', 0}, 1}));
+}
+
+TEST(TerminalKeyDecoder, AStringSplitAcrossReadsStaysWhole) {
+  KeyDecoder d;
+  KeyPress out[KeyDecoder::kMaxOut];
+  const std::string reply = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+  int64_t t = 0;
+  for (unsigned char b : reply) {
+    EXPECT_EQ(d.feed(b, t, out), 0);
+    t += 10 * kMs;
+  }
+  EXPECT_FALSE(d.pending());
+}
+
 TEST(TerminalKeyDecoder, Latin1OutsideUtf8) {
   EXPECT_EQ(decode("\xe4\xf6\xfc\xdf", false), (std::vector<int>{132, 148, 129, 225}));
   EXPECT_EQ(decode("\xa4", false), std::vector<int>{});  // the currency sign has no byte

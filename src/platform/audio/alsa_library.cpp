@@ -1,6 +1,9 @@
 #include "platform/audio/alsa_library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <climits>
 
 namespace rx {
 
@@ -47,6 +50,27 @@ void AlsaLibrary::unload() {
     free_config();
   dlclose(handle);
   handle = nullptr;
+}
+
+bool alsa_config_path_usable(const char* list) {
+  if (!list) return true;
+  char path[PATH_MAX];  // no allocation: the start may be short of memory
+  size_t length = 0;
+  for (const char* p = list;; ++p) {
+    if (*p && *p != ':' && *p != ' ') {
+      if (length + 1 < sizeof path) path[length] = *p;
+      ++length;
+      continue;
+    }
+    struct stat st;
+    // A name that is not there is the library's to report; a FIFO is not opened to look.
+    if (length > 0 && length < sizeof path) {
+      path[length] = 0;
+      if (stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+    }
+    length = 0;
+    if (!*p) return true;
+  }
 }
 
 }  // namespace rx

@@ -33,4 +33,9 @@ struct AlsaLibrary {
   static void unload();
 };
 
+// False when the list of configuration files (ALSA_CONFIG_PATH: separated by ':' or ' ')
+// names something that is neither a file nor a directory: reading a device or a FIFO as the
+// configuration would never end or would take the player's keys. Unset is fine.
+bool alsa_config_path_usable(const char* list);
+
 }  // namespace rx

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/audio/alsa_library.h"
 #include "platform/audio/alsa_pcm.h"
@@ -37,33 +37,52 @@ int64_t now_ns() {
       .count();
 }
 
-struct Output {
-  Output(const AlsaLibrary& a, std::string name, std::unique_ptr<AlsaPcm> p)
-      : alsa(&a), device(std::move(name)), pcm(std::move(p)) {}
+// What the audio thread is doing, as far as the game's thread needs to know.
+enum State : uint32_t {
+  kOpening,  // loading the library and opening the device; changes are not heard yet
+  kPlaying,  // the device is open (or was, and is looked for again)
+  kFailed,   // no audio; the thread has ended
+};
 
-  const AlsaLibrary* alsa;
+struct Output {
+  explicit Output(std::string name) : device(std::move(name)) {}
+
   const std::string device;
+  const AlsaLibrary* alsa = nullptr;
   std::unique_ptr<AlsaPcm> pcm;  // nullptr while the device is gone
   int64_t reopen_at_ns = 0;
   ToneQueue queue;
   ToneScheduler scheduler{queue, kLatencyNs};
-  std::thread thread;
+  pthread_t thread{};
+  bool joined = false;
 
+  std::atomic<uint32_t> state{kOpening};
   std::atomic<uint32_t> posted{0};       // bumped by every change; the idle thread sleeps on it
   std::atomic<uint32_t> sleeping{0};     // the thread sleeps on `posted`: a change must wake it
   std::atomic<uint32_t> stop{0};         // close or signal; the sounding thread sleeps on it
   std::atomic<uint32_t> stopped{0};      // the thread has thrown away the queued sound
+  std::atomic<uint32_t> finished{0};     // the thread has closed the device and will end
   std::atomic<bool> device_lost{false};  // since the last write failed for good
   std::atomic<int> late_changes{0};
 };
 
-// Never freed: a signal handler may reach it at any time, even after audio_close.
+// Never freed: a signal handler may reach it at any time, even after audio_close, and a
+// thread left stuck in the device at the end still holds it.
 std::atomic<Output*> current{nullptr};
 
 void wake(Output& o) {
   o.posted.fetch_add(1);
   futex_wake(o.posted);
   futex_wake(o.stop);
+}
+
+// Waits until `word` no longer holds `seen` or the deadline has passed; true if it changed.
+bool wait_while(std::atomic<uint32_t>& word, uint32_t seen, int64_t deadline_ns) {
+  while (word.load() == seen) {
+    if (now_ns() >= deadline_ns) return false;
+    futex_wait(word, seen, deadline_ns);
+  }
+  return true;
 }
 
 // A device that went away (unplugged, its sound server restarted) is looked for again when
@@ -108,9 +127,72 @@ void run(Output& o) {
       o.reopen_at_ns = now_ns() + kReopenIntervalNs;
     }
   }
+}
+
+// The signals a fault raises in the thread that caused it. Blocked, they would end the
+// program by their default action, and the handler that gives the terminal back would not
+// run; every other signal is the game thread's business.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// The fault handlers run on this when the audio thread's own stack is used up (a deeply
+// nested configuration). One audio thread at a time: a new one is only started once the
+// last one has ended.
+alignas(16) char signal_stack[64 * 1024];
+
+// The library's configuration is parsed on this thread; room for a deep one and its plugins,
+// and little enough that a tight address-space limit still leaves the game its own.
+constexpr size_t kThreadStackBytes = 1 << 20;
+
+void* thread_main(void* arg) {
+  Output& o = *static_cast<Output*>(arg);
+  stack_t alternate{}, previous{};
+  alternate.ss_sp = signal_stack;
+  alternate.ss_size = sizeof signal_stack;
+  sigaltstack(&alternate, &previous);
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (int signo : kFaultSignals) sigaddset(&faults, signo);
+  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+  try {
+    // The library reads its configuration here, which may take for ever (a FIFO, a device
+    // file): the game's thread does not wait for it.
+    o.alsa = AlsaLibrary::load();
+    if (o.alsa) o.pcm = AlsaPcm::open(*o.alsa, o.device.c_str(), kDeviceBufferUs);
+    if (o.pcm) {
+      o.state.store(kPlaying);
+      futex_wake(o.state);
+      run(o);
+    }
+  } catch (...) {
+    // Out of memory: no audio.
+  }
   if (o.pcm) o.pcm->drop();
   o.stopped.store(1);
   futex_wake(o.stopped);
+  o.pcm.reset();
+  if (o.alsa) AlsaLibrary::unload();
+  o.state.store(kFailed);
+  futex_wake(o.state);
+  // Whatever set the previous one (a sanitizer's runtime) may free it as the thread ends.
+  sigaltstack(&previous, nullptr);
+  o.finished.store(1);
+  futex_wake(o.finished);
+  return nullptr;
+}
+
+// Starts the audio thread with only the fault signals open; false if it cannot run.
+bool start_thread(Output& o) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setstacksize(&attr, kThreadStackBytes);
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  bool started = pthread_create(&o.thread, &attr, thread_main, &o) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attr);
+  if (started) pthread_setname_np(o.thread, "ringelix-audio");
+  return started;
 }
 
 // The device named by RINGELIX_AUDIO: unset or empty, the default device; "none", no audio.
@@ -119,33 +201,42 @@ const char* device_name() {
   return name && *name ? name : "default";
 }
 
+// How long the start waits for the device, so that the first sounds have it; a device that
+// comes later is heard from then on.
+constexpr int64_t kOpenWaitNs = 100000000;
+// How long the end waits for the thread to let go of the device. A device that takes no
+// more samples holds the thread in its write; the thread is then left behind.
+constexpr int64_t kCloseWaitNs = 100000000;
+
 }  // namespace
 
-bool audio_open() {
-  if (Output* o = current.load(); o && !o->stop.load()) return true;
-  const std::string device = device_name();
-  if (device == "none") return false;
-  const AlsaLibrary* alsa = AlsaLibrary::load();
-  if (!alsa) return false;
-  std::unique_ptr<AlsaPcm> pcm = AlsaPcm::open(*alsa, device.c_str(), kDeviceBufferUs);
-  if (!pcm) {
-    AlsaLibrary::unload();
+bool audio_open() noexcept {
+  if (Output* o = current.load()) {
+    if (!o->stop.load()) return o->state.load() == kPlaying;
+    // The last thread is still stuck in the device, and with it the library.
+    if (!o->finished.load()) return false;
+  }
+  const char* device = device_name();
+  if (std::strcmp(device, "none") == 0) return false;
+  if (!alsa_config_path_usable(std::getenv("ALSA_CONFIG_PATH"))) return false;
+  Output* o;
+  try {
+    o = new Output(device);
+  } catch (...) {
     return false;
   }
-  Output* o = new Output(*alsa, device, std::move(pcm));
-  // Signals are the game thread's business: the audio thread never runs their handlers.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
-  o->thread = std::thread(run, std::ref(*o));
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!start_thread(*o)) {
+    delete o;
+    return false;
+  }
   current.store(o);
-  return true;
+  wait_while(o->state, kOpening, now_ns() + kOpenWaitNs);
+  return o->state.load() == kPlaying;
 }
 
 void audio_tone(int64_t t_ns, uint16_t divisor) {
   Output* o = current.load();
-  if (!o || o->stop.load()) return;
+  if (!o || o->stop.load() || o->state.load() != kPlaying) return;
   o->queue.push({t_ns, divisor});
   o->posted.fetch_add(1);
   if (o->sleeping.load()) futex_wake(o->posted);
@@ -153,12 +244,15 @@ void audio_tone(int64_t t_ns, uint16_t divisor) {
 
 void audio_close() {
   Output* o = current.load();
-  if (!o || !o->thread.joinable()) return;
+  if (!o || o->joined || o->stop.load()) return;
   o->stop.store(1);
   wake(*o);
-  o->thread.join();
-  o->pcm.reset();
-  AlsaLibrary::unload();
+  if (wait_while(o->finished, 0, now_ns() + kCloseWaitNs)) {
+    pthread_join(o->thread, nullptr);
+    o->joined = true;
+  } else {
+    pthread_detach(o->thread);
+  }
 }
 
 void audio_kill_from_signal() {
@@ -182,12 +276,12 @@ AudioStats audio_stats() {
   AudioStats s;
   Output* o = current.load();
   if (!o) return s;
-  s.open = !o->stop.load();
+  s.open = !o->stop.load() && o->state.load() == kPlaying;
   s.device_lost = o->device_lost.load();
   s.late_changes = o->late_changes.load();
   clockid_t clock;
   timespec t;
-  if (o->thread.joinable() && pthread_getcpuclockid(o->thread.native_handle(), &clock) == 0 &&
+  if (!o->stop.load() && pthread_getcpuclockid(o->thread, &clock) == 0 &&
       clock_gettime(clock, &t) == 0)
     s.thread_cpu_ns = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
   return s;

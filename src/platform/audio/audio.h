@@ -7,13 +7,16 @@
 namespace rx {
 
 // Opens the audio device named by RINGELIX_AUDIO (unset: the default device; "none": no
-// audio). Returns false, silently, when there is no audio; the game then runs silent.
-bool audio_open();
+// audio) on the audio thread, and waits a tenth of a second at most for it. Returns false,
+// silently, when there is no audio (yet); the game then runs silent. Never throws.
+bool audio_open() noexcept;
 
 // A tone change at monotonic time t_ns (divisor of 1193181 Hz, 0 for silence). Never blocks.
 void audio_tone(int64_t t_ns, uint16_t divisor);
 
-// Stops the tone at once and closes the device. Safe to call more than once.
+// Stops the tone at once and closes the device, waiting a tenth of a second at most: a
+// thread stuck in a device that takes no more samples is left behind. Safe to call more
+// than once.
 void audio_close();
 
 // Silences the output from a signal handler: async-signal-safe, no locks, no allocation.

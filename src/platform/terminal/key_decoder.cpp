@@ -24,9 +24,6 @@ enum Scan : uint8_t {
   kBackTab = 15,
 };
 
-// Longer than any key's sequence; past it the bytes are noise, not a key.
-constexpr int kMaxSequence = 32;
-
 int one(uint8_t code, KeyPress* out) {
   *out = KeyPress{{code, 0}, 1};
   return 1;
@@ -121,6 +118,16 @@ bool is_final(uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
+// What follows ESC to open a string: DCS, SOS, OSC, PM, APC.
+bool opens_string(uint8_t b) {
+  return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
+}
+
+// A modifier as terminals number them after a key's "1;": Shift is 2, up to all four at 16.
+bool is_modifier(int n) {
+  return n >= 2 && n <= 16;
+}
+
 }  // namespace
 
 int KeyDecoder::feed(uint8_t byte, int64_t now_ns, KeyPress* out) {
@@ -134,21 +141,27 @@ int KeyDecoder::feed(uint8_t byte, int64_t now_ns, KeyPress* out) {
 
     case State::escape:
       if (byte == '[') {
-        state_ = State::csi;
-        param_ = 0;
-        param_seen_ = param_done_ = false;
-        length_ = 0;
+        start_csi();
       } else if (byte == 'O') {
         state_ = State::ss3;
-        length_ = 0;
+      } else if (opens_string(byte)) {
+        state_ = State::string;
       } else if (byte == 0x1B) {
         // Escape pressed twice: the first one stands alone.
         n += one(27, out + n);
+      } else if (byte >= 0x20 && byte <= 0x2F) {
+        state_ = State::escape_intermediate;
       } else {
         // Escape with a key: what a terminal sends for Alt and that key. No key of ours.
         reset();
       }
       return n;
+
+    case State::escape_intermediate:
+      if (byte >= 0x20 && byte <= 0x2F) return n;
+      reset();
+      if (byte >= 0x30 && byte <= 0x7E) return n;
+      return n + ground(byte, out + n);
 
     case State::csi:
       if (is_final(byte)) {
@@ -156,17 +169,29 @@ int KeyDecoder::feed(uint8_t byte, int64_t now_ns, KeyPress* out) {
           state_ = State::csi_bracket;
           return n;
         }
+        if (byte == 'M' && length_ == 0) {
+          // A mouse report: button, column and row follow as three raw bytes.
+          state_ = State::mouse;
+          payload_ = 3;
+          return n;
+        }
         reset();
-        return n + finish_csi(byte, out + n);
+        return foreign_ ? n : n + finish_csi(byte, out + n);
       }
       if (byte >= 0x20 && byte <= 0x3F) {
-        if (++length_ > kMaxSequence) {
-          reset();
-        } else if (byte >= '0' && byte <= '9' && !param_done_) {
-          if (param_ < 1000) param_ = param_ * 10 + (byte - '0');
-          param_seen_ = true;
+        // However long, the sequence is one: it ends only at its final byte.
+        length_ = 1;
+        if (byte >= '0' && byte <= '9') {
+          if (param_count_ == 0) param_count_ = 1;
+          if (param_count_ <= 2) {
+            int& p = params_[param_count_ - 1];
+            if (p < 1000) p = p * 10 + (byte - '0');
+          }
+          if (param_count_ == 1) first_digits_ = true;
         } else if (byte == ';' || byte == ':') {
-          param_done_ = true;
+          if (param_count_ < 3) param_count_ = (param_count_ == 0 ? 1 : param_count_) + 1;
+        } else {
+          foreign_ = true;  // a private marker or an intermediate: a report, never a key
         }
         return n;
       }
@@ -187,13 +212,23 @@ int KeyDecoder::feed(uint8_t byte, int64_t now_ns, KeyPress* out) {
         reset();
         return n + finish_ss3(byte, out + n);
       }
-      if (byte >= 0x20 && byte <= 0x3F) {
-        // Modifier digits some terminals put before the final byte.
-        if (++length_ > kMaxSequence) reset();
-        return n;
-      }
+      // Modifier digits some terminals put before the final byte.
+      if (byte >= 0x20 && byte <= 0x3F) return n;
       reset();
       return n + ground(byte, out + n);
+
+    case State::string:
+      // Ended by BEL, by ST (ESC \, whose backslash the escape state drops), by 8-bit ST
+      // where bytes are not UTF-8, or cancelled by CAN or SUB. The rest is its body.
+      if (byte == 0x07 || byte == 0x18 || byte == 0x1A || (!utf8_ && byte == 0x9C))
+        reset();
+      else if (byte == 0x1B)
+        state_ = State::escape;
+      return n;
+
+    case State::mouse:
+      if (--payload_ == 0) reset();
+      return n;
 
     case State::utf8:
       if ((byte & 0xC0) != 0x80) {
@@ -223,6 +258,24 @@ int KeyDecoder::ground(uint8_t byte, KeyPress* out) {
   if (byte == 0x7F) return one(8, out);
   if (byte < 0x80) return one(byte, out);
   if (!utf8_) {
+    // Outside UTF-8, the 8-bit forms of the sequences' introducers.
+    switch (byte) {
+      case 0x9B:
+        start_csi();
+        return 0;
+      case 0x8F:
+        state_ = State::ss3;
+        return 0;
+      case 0x90:
+      case 0x98:
+      case 0x9D:
+      case 0x9E:
+      case 0x9F:
+        state_ = State::string;
+        return 0;
+      default:
+        break;
+    }
     // Outside UTF-8 a terminal sends Latin-1, whose code points are the bytes themselves.
     int b = cp437_from_unicode(byte);
     return b >= 0 ? one(static_cast<uint8_t>(b), out) : 0;
@@ -246,9 +299,21 @@ int KeyDecoder::ground(uint8_t byte, KeyPress* out) {
   return 0;
 }
 
+void KeyDecoder::start_csi() {
+  state_ = State::csi;
+  params_[0] = params_[1] = 0;
+  param_count_ = 0;
+  first_digits_ = foreign_ = false;
+  length_ = 0;
+}
+
 int KeyDecoder::finish_csi(uint8_t final_byte, KeyPress* out) {
-  if (final_byte == '~') return param_seen_ ? tilde_key(param_, out) : 0;
+  if (final_byte == '~') return first_digits_ ? tilde_key(params_[0], out) : 0;
   if (final_byte == 'Z') return scan(kBackTab, out);
+  // "ESC [ row ; column R" reports the cursor's place; F1..F4 with a modifier is "1;m".
+  if (final_byte >= 'P' && final_byte <= 'S' && param_count_ >= 2 &&
+      !(param_count_ == 2 && params_[0] == 1 && is_modifier(params_[1])))
+    return 0;
   return common_final(final_byte, out);
 }
 

@@ -2,7 +2,10 @@
 // byte it reads from the tty together with the time it arrived and gets whole key presses
 // back. A character key is one code; any other key is 0 and its scan code. Escape sequences
 // the decoder does not know are dropped whole, so they never read as an Escape followed by
-// letters.
+// letters: control sequences up to their final byte however long, the terminal's strings
+// (OSC, DCS, APC, PM, SOS) up to their terminator, mouse reports with their payload. A
+// sequence that stops arriving for the Escape wait is dropped, so a string's introducer
+// typed as Alt and a key does not swallow the keys after it.
 #pragma once
 
 #include <cstdint>
@@ -40,21 +43,37 @@ class KeyDecoder {
   static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
  private:
-  enum class State { ground, escape, csi, csi_bracket, ss3, utf8 };
+  enum class State {
+    ground,
+    escape,
+    escape_intermediate,  // "ESC ( B" and its kind: intermediates, then one final byte
+    csi,
+    csi_bracket,
+    ss3,
+    string,  // a terminal's string, up to BEL or ST
+    mouse,   // the payload of "ESC [ M"
+    utf8
+  };
 
   int ground(uint8_t byte, KeyPress* out);
   int finish_csi(uint8_t final_byte, KeyPress* out);
   int finish_ss3(uint8_t final_byte, KeyPress* out);
+  void start_csi();
   void reset() { state_ = State::ground; }
 
   bool utf8_;
   State state_ = State::ground;
   int64_t last_ns_ = 0;
-  // CSI: the first numeric parameter and how many bytes the sequence has had so far.
-  int param_ = 0;
-  bool param_seen_ = false;
-  bool param_done_ = false;
-  int length_ = 0;
+  // CSI: the first two numeric parameters, how many there are (up to 3), whether the
+  // first has digits, and whether a byte no key sends (a private marker, an intermediate)
+  // was among them.
+  int params_[2] = {0, 0};
+  int param_count_ = 0;
+  bool first_digits_ = false;
+  bool foreign_ = false;
+  int length_ = 0;  // 0 until the first byte after "ESC ["
+  // The mouse report's payload bytes still due.
+  int payload_ = 0;
   // UTF-8: the code point so far and how many continuation bytes are still due.
   char32_t code_point_ = 0;
   int continuation_ = 0;
