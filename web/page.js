@@ -160,7 +160,8 @@ var rxPage = (function () {
     if (gestured) begin();
   };
   Module.onAbort = function (what) {
-    message('error', 'Ringelix stopped: ' + what);
+    // The page's own word on a missing WebAssembly says more than the runtime's.
+    if ($('error').hidden) message('error', 'Ringelix stopped: ' + what);
   };
 
   // ---- what the web host calls ----------------------------------------------------------
