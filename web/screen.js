@@ -23,6 +23,15 @@ function RxScreen(canvas, textElement, fontBase64) {
   var pixels = new Uint32Array(image.data.buffer);
   var drawn = new Uint8Array(COLS * ROWS * 3).fill(0xff); // matches no cell: all drawn first
 
+  // One element a row, so that a change lays out only its own row again; each row but the
+  // last ends in a newline, so that the element's text is the screen's rows, one a line.
+  var rows = [];
+  textElement.textContent = '';
+  for (var r = 0; r < ROWS; ++r) {
+    rows.push(textElement.appendChild(document.createElement('div')));
+    rows[r].textContent = r < ROWS - 1 ? '\n' : '';
+  }
+
   function paint(x, y, glyph, fg, bg) {
     var on = words[fg & 15], off = words[bg & 15];
     var base = y * CELL_H * canvas.width + x * CELL_W;
@@ -33,27 +42,32 @@ function RxScreen(canvas, textElement, fontBase64) {
     }
   }
 
-  // cells: 80x25 cells of glyph, foreground, background; text: the screen's rows.
+  // cells: 80x25 cells of glyph, foreground, background; text: the screen's rows, joined by
+  // newlines.
   function draw(cells, text) {
-    var x0 = COLS, y0 = ROWS, x1 = -1, y1 = -1;
-    for (var k = 0; k < COLS * ROWS; ++k) {
-      var i = k * 3;
-      if (cells[i] === drawn[i] && cells[i + 1] === drawn[i + 1] && cells[i + 2] === drawn[i + 2])
-        continue;
-      drawn[i] = cells[i];
-      drawn[i + 1] = cells[i + 1];
-      drawn[i + 2] = cells[i + 2];
-      var x = k % COLS, y = (k / COLS) | 0;
-      paint(x, y, cells[i], cells[i + 1], cells[i + 2]);
-      if (x < x0) x0 = x;
-      if (x > x1) x1 = x;
-      if (y < y0) y0 = y;
-      if (y > y1) y1 = y;
+    // Row by row, the span from the first changed cell to the last: a step of the snake
+    // touches a few cells far apart, and the canvas takes in only what changed.
+    for (var y = 0; y < ROWS; ++y) {
+      var x0 = COLS, x1 = -1;
+      for (var x = 0; x < COLS; ++x) {
+        var i = (y * COLS + x) * 3;
+        if (cells[i] === drawn[i] && cells[i + 1] === drawn[i + 1] && cells[i + 2] === drawn[i + 2])
+          continue;
+        drawn[i] = cells[i];
+        drawn[i + 1] = cells[i + 1];
+        drawn[i + 2] = cells[i + 2];
+        paint(x, y, cells[i], cells[i + 1], cells[i + 2]);
+        if (x < x0) x0 = x;
+        x1 = x;
+      }
+      if (x1 >= 0)
+        ctx.putImageData(image, 0, 0, x0 * CELL_W, y * CELL_H, (x1 - x0 + 1) * CELL_W, CELL_H);
     }
-    if (x1 >= 0)
-      ctx.putImageData(image, 0, 0, x0 * CELL_W, y0 * CELL_H, (x1 - x0 + 1) * CELL_W,
-                       (y1 - y0 + 1) * CELL_H);
-    textElement.textContent = text;
+    var lines = text.split('\n');
+    for (var r = 0; r < ROWS; ++r) {
+      var line = r < ROWS - 1 ? lines[r] + '\n' : lines[r];
+      if (rows[r].textContent !== line) rows[r].textContent = line;
+    }
   }
 
   // The largest whole number of device pixels per font pixel that fits the window.
