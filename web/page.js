@@ -24,7 +24,7 @@ var rxPage = (function () {
   var gestured = false;
   var screen = null;
   var cells = 0, text = 0, textLen = 0, dirty = false, frame = 0;
-  var audio = null, speaker = null;
+  var audio = null, speaker = null, audioTried = false;
   var out = [];
   var decoder = new TextDecoder();
 
@@ -86,7 +86,11 @@ var rxPage = (function () {
 
   // ---- the start gesture ----------------------------------------------------------------
 
+  // Made once the start screen is up, since making it takes a while; a browser that wants a
+  // gesture for sound starts it suspended, and the start gesture resumes it.
   function openAudio() {
+    if (audioTried) return;
+    audioTried = true;
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
       message('notice', 'No Web Audio in this browser: the game runs silent.');
@@ -95,7 +99,6 @@ var rxPage = (function () {
     try {
       audio = new Context({latencyHint: 'interactive'});
       speaker = RxSpeaker(audio);
-      if (audio.state === 'suspended') audio.resume();
     } catch (e) {
       audio = speaker = null;
       message('notice', 'Web Audio would not start: the game runs silent.');
@@ -110,6 +113,23 @@ var rxPage = (function () {
     Module.callMain([]);
   }
 
+  // The program starts once the sound runs, so that the start-up sweep is heard whole; a
+  // context that does not start in time leaves the game silent, not waiting.
+  function beginWithSound() {
+    if (!audio || audio.state === 'running') {
+      begin();
+      return;
+    }
+    var started = false;
+    var once = function () {
+      if (started) return;
+      started = true;
+      begin();
+    };
+    audio.resume().then(once, once);
+    setTimeout(once, 500);
+  }
+
   function gesture(e) {
     if (phase === 'ended') {
       location.reload();
@@ -119,7 +139,8 @@ var rxPage = (function () {
     gestured = true;
     if (e) e.preventDefault();
     openAudio();
-    if (phase === 'ready') begin();
+    if (audio && audio.state !== 'running') audio.resume();
+    if (phase === 'ready') beginWithSound();
   }
 
   // ---- keys and visibility --------------------------------------------------------------
@@ -157,7 +178,8 @@ var rxPage = (function () {
     screen = RxScreen($('screen'), $('screen-text'), rxFont);
     phase = 'ready';
     $('start').setAttribute('data-ready', '');
-    if (gestured) begin();
+    if (gestured) beginWithSound();
+    else setTimeout(openAudio, 0);
   };
   Module.onAbort = function (what) {
     // The page's own word on a missing WebAssembly says more than the runtime's.

@@ -34,6 +34,37 @@ test('without Web Audio the game runs silent and the page says so', async () => 
   await page.close();
 });
 
+test('a context that waits for a gesture is resumed by the start gesture', async () => {
+  const page = await lib.open(browser, {
+    before_load: () => {
+      // As desktop browsers make a context before any gesture: suspended until resumed
+      // while the page has the user's activation.
+      window.audioLog = [];
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          super(options);
+          this.suspend();
+          window.audioLog.push('made');
+        }
+        resume() {
+          window.audioLog.push(navigator.userActivation.isActive ? 'resumed in gesture'
+                                                                 : 'resumed without');
+          return super.resume();
+        }
+      };
+    },
+  });
+  await page.waitForSelector('#start[data-ready]');
+  await page.waitForFunction(() => window.audioLog.length > 0);
+  await lib.startGame(page);
+  const log = await page.evaluate(() => window.audioLog);
+  assert.equal(log[0], 'made');
+  assert.ok(log.includes('resumed in gesture'), log.join(', '));
+  assert.ok(!log.includes('resumed without'), log.join(', '));
+  await page.close();
+});
+
 test('from a static web server', async () => {
   const server = http.createServer((req, res) => {
     const file = path.join(path.dirname(lib.PAGE), path.basename(req.url) || 'ringelix.html');
