@@ -40,6 +40,14 @@ function instrument() {
     set: (v) => {
       const show = v.show;
       v.show = (n) => { window.shows.push(performance.now()); show(n); };
+      const tone = v.tone;
+      v.tone = (t, d) => {
+        if (!window.marks.menu) {
+          if (!window.marks.firstTone) window.marks.firstTone = performance.now();
+          window.marks.lastTone = performance.now();
+        }
+        tone(t, d);
+      };
       page = v;
     },
   });
@@ -138,7 +146,10 @@ async function main() {
     first_contentful_paint_ms: paint,
     start_screen_ready_ms: marks.ready,
     gesture_to_menu_ms: marks.menu - marks.gesture,
-    gesture_to_menu_beyond_sweep_ms: marks.menu - marks.gesture - SWEEP_MS,
+    gesture_to_menu_beyond_nominal_sweep_ms: marks.menu - marks.gesture - SWEEP_MS,
+    gesture_to_first_tone_ms: marks.firstTone - marks.gesture,
+    sweep_ms: marks.lastTone - marks.firstTone,
+    sweep_end_to_menu_drawn_ms: marks.menu - marks.lastTone,
     menu_busy_pct: menu.busy_pct,
     menu_frames_per_change: menu.frames / Math.max(1, menu.changes),
     play8_busy_pct: play.busy_pct,

@@ -15,8 +15,12 @@ enum EventKind : int32_t {
   kHidden = 3,  // the tab was hidden
   kShown = 4,   // the tab is visible again
 };
-constexpr int32_t event_kind(int32_t e) { return e >> 16; }
-constexpr int32_t event_value(int32_t e) { return e & 0xFFFF; }
+constexpr int32_t event_kind(int32_t e) {
+  return e >> 16;
+}
+constexpr int32_t event_value(int32_t e) {
+  return e & 0xFFFF;
+}
 
 }  // namespace rx::page
 

@@ -13,9 +13,13 @@ namespace {
 
 static_assert(sizeof(Cell) == 3, "the page reads the cells as three bytes each");
 
-int64_t real_now() { return static_cast<int64_t>(rx_page_now_ms() * 1e6); }
+int64_t real_now() {
+  return static_cast<int64_t>(rx_page_now_ms() * 1e6);
+}
 
-double to_ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
+double to_ms(int64_t ns) {
+  return static_cast<double>(ns) / 1e6;
+}
 
 // A key the page names by its code point, as the terminal's decoder turns a character into
 // a key: the control characters as they are, the rest only where the console has a glyph.
@@ -30,16 +34,22 @@ void push_char(int32_t point) {
 
 }  // namespace
 
-WebHost::WebHost() { rx_page_attach(&shown_[0][0].ch, text_); }
+WebHost::WebHost() {
+  rx_page_attach(&shown_[0][0].ch, text_);
+}
 
-int64_t WebHost::now_ns() { return clock_.game_ns(real_now()); }
+int64_t WebHost::now_ns() {
+  return clock_.game_ns(real_now());
+}
 
 void WebHost::tone(int64_t t_ns, uint16_t divisor) {
   divisor_ = divisor;
   if (!clock_.held()) rx_page_tone(to_ms(clock_.real_ns(t_ns)), divisor);
 }
 
-void WebHost::write_stdout(const char* data, size_t n) { rx_page_stdout(data, n); }
+void WebHost::write_stdout(const char* data, size_t n) {
+  rx_page_stdout(data, n);
+}
 
 void WebHost::present(const Screen& s) {
   if (clock_.held()) return;

@@ -5,4 +5,6 @@ namespace rx {
 int main();
 }
 
-int main() { return rx::run_in_page(rx::main); }
+int main() {
+  return rx::run_in_page(rx::main);
+}
