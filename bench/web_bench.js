@@ -97,8 +97,18 @@ async function main() {
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
   await cdp.send('Network.enable');
-  let bytes = 0;
-  cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+  // What comes over the network; the wasm's data: URL inside the page is counted apart.
+  let bytes = 0, embedded = 0, requests = 0;
+  const urls = new Map();
+  cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+  cdp.on('Network.loadingFinished', (e) => {
+    if ((urls.get(e.requestId) || '').startsWith('data:')) {
+      embedded += e.encodedDataLength;
+    } else {
+      bytes += e.encodedDataLength;
+      ++requests;
+    }
+  });
 
   await page.goto('http://127.0.0.1:' + server.address().port + '/ringelix.html');
   await page.waitForSelector('#start[data-ready]');
@@ -143,6 +153,8 @@ async function main() {
   const figures = {
     page_bytes_on_disk: fs.statSync(lib.PAGE).size,
     page_bytes_loaded: bytes,
+    page_requests: requests,
+    wasm_bytes_decoded_from_page: embedded,
     first_contentful_paint_ms: paint,
     start_screen_ready_ms: marks.ready,
     gesture_to_menu_ms: marks.menu - marks.gesture,
