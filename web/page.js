@@ -37,10 +37,10 @@ var rxPage = (function () {
     var left = Math.max(0, Math.ceil(deadline_ms - performance.now()));
     if (postTask) {
       var controller = new TaskController();
-      scheduler.postTask(wake, {delay: left, signal: controller.signal}).catch(function () {});
+      scheduler.postTask(fired, {delay: left, signal: controller.signal}).catch(function () {});
       timer = controller;
     } else {
-      timer = setTimeout(wake, left);
+      timer = setTimeout(fired, left);
     }
   }
 
@@ -48,6 +48,12 @@ var rxPage = (function () {
     if (timer === null) return;
     if (postTask) timer.abort(); else clearTimeout(timer);
     timer = null;
+  }
+
+  // The timer ran: nothing left to cancel.
+  function fired() {
+    timer = null;
+    wake();
   }
 
   function wake() {

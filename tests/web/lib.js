@@ -19,7 +19,7 @@ const PALETTE = [
 ];
 
 async function launch() {
-  const args = ['--autoplay-policy=no-user-gesture-required'];
+  const args = [];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({executablePath: CHROMIUM, headless: true, args});
 }
