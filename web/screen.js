@@ -17,7 +17,9 @@ function RxScreen(canvas, textElement, fontBase64) {
 
   canvas.width = COLS * CELL_W;
   canvas.height = ROWS * CELL_H;
-  var ctx = canvas.getContext('2d', {alpha: false});
+  // Desynchronised: the browser hands the canvas to the display with less work on the page's
+  // thread each frame.
+  var ctx = canvas.getContext('2d', {alpha: false, desynchronized: true});
   ctx.imageSmoothingEnabled = false;
   var image = ctx.createImageData(canvas.width, canvas.height);
   var pixels = new Uint32Array(image.data.buffer);
