@@ -37,6 +37,17 @@ test('start screen, then the menu as the other hosts draw it', async () => {
     return e.defaultPrevented;
   });
   assert.equal(prevented, true);
+  // A held + repeats as on a terminal: yellow, white, then round to blue.
+  await page.keyboard.down('+');
+  await page.keyboard.down('+');
+  await page.keyboard.up('+');
+  const blue = [lib.PALETTE[0], lib.PALETTE[1]];
+  let colours;
+  for (const until = Date.now() + 5000; Date.now() < until;) {
+    colours = await lib.cellColours(page, 46, 20);
+    if (colours.join() === blue.join()) break;
+  }
+  assert.deepEqual(colours, blue, 'the snake\'s colour in the menu after a held +');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -51,19 +62,8 @@ test('a game at speed 1: goody, steering, a wall, the life-lost box, menu, farew
   assert.equal(y, 2);
 
   // The canvas as a person sees it: a wall cell blue, the head's glyph yellow on black.
-  const box = await (await page.$('#screen')).boundingBox();
-  const shot = lib.decodePng(await page.screenshot({clip: box}));
-  const scale = shot.width / 640;
-  assert.equal(Number.isInteger(scale), true, 'an integer scale');
-  const cellPixels = (cx, cy) => {
-    const seen = new Set();
-    for (let py = 0; py < 16; ++py)
-      for (let px = 0; px < 8; ++px)
-        seen.add(shot.rgb(((cx - 1) * 8 + px) * scale + 1, ((cy - 1) * 16 + py) * scale + 1));
-    return seen;
-  };
-  assert.deepEqual([...cellPixels(1, 1)], [lib.PALETTE[1]], 'the wall is blue');
-  assert.deepEqual([...cellPixels(x, y)].sort(), [lib.PALETTE[0], lib.PALETTE[14]].sort(),
+  assert.deepEqual(await lib.cellColours(page, 1, 1), [lib.PALETTE[1]], 'the wall is blue');
+  assert.deepEqual(await lib.cellColours(page, x, y), [lib.PALETTE[0], lib.PALETTE[14]],
                    'the head is yellow on black');
 
   // Down one row, then left into the wall.

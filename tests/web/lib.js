@@ -128,7 +128,20 @@ function decodePng(png) {
   };
 }
 
+// The colours a cell of the screen shows on a screenshot of the canvas (column, row from 1).
+async function cellColours(page, x, y) {
+  const box = await (await page.$('#screen')).boundingBox();
+  const shot = decodePng(await page.screenshot({clip: box}));
+  const scale = shot.width / 640;
+  if (!Number.isInteger(scale)) throw new Error('the screen is drawn at scale ' + scale);
+  const seen = new Set();
+  for (let py = 0; py < 16; ++py)
+    for (let px = 0; px < 8; ++px)
+      seen.add(shot.rgb(((x - 1) * 8 + px) * scale + 1, ((y - 1) * 16 + py) * scale + 1));
+  return [...seen].sort((a, b) => a - b);
+}
+
 module.exports = {
   SOURCE, PAGE, PALETTE, launch, open, fixture, screenLines, waitScreen, isMenu, startGame,
-  headOf, decodePng,
+  headOf, decodePng, cellColours,
 };
