@@ -28,25 +28,28 @@ var rxPage = (function () {
   var out = [];
   var decoder = new TextDecoder();
 
-  // Delayed tasks of the task scheduler wake on time; timers that timers set are held back
-  // to 4 ms after a few rounds, which would stretch the game's 1 ms sound steps.
+  // Timers that timers set are held back to 4 ms after a few rounds, which would stretch the
+  // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
+  // page a little more, so they take only the short waits.
+  var CLAMPED_MS = 4;
   var postTask = typeof scheduler === 'object' && scheduler.postTask &&
                  typeof TaskController === 'function';
 
   function arm(deadline_ms) {
     var left = Math.max(0, Math.ceil(deadline_ms - performance.now()));
-    if (postTask) {
+    if (postTask && left < CLAMPED_MS) {
       var controller = new TaskController();
       scheduler.postTask(fired, {delay: left, signal: controller.signal}).catch(function () {});
-      timer = controller;
+      timer = {cancel: function () { controller.abort(); }};
     } else {
-      timer = setTimeout(fired, left);
+      var id = setTimeout(fired, left);
+      timer = {cancel: function () { clearTimeout(id); }};
     }
   }
 
   function disarm() {
     if (timer === null) return;
-    if (postTask) timer.abort(); else clearTimeout(timer);
+    timer.cancel();
     timer = null;
   }
 
