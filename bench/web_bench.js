@@ -1,0 +1,185 @@
+// Figures of the web page in headless Chromium: its weight, the time to the start screen
+// and from the start gesture to the menu, the main thread's busy share in the menu and in
+// play at speed 8, animation frames asked for while nothing changes, and the tick period.
+// Prints the figures, then the same as one line of JSON. Never fails on time.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const lib = require('../tests/web/lib');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const SWEEP_MS = 167; // the start-up sweep: 167 steps of 1 ms
+
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    fs.readFile(path.join(dir, path.basename(req.url)), (err, body) => {
+      res.writeHead(err ? 404 : 200, {'Content-Type': 'text/html; charset=utf-8'});
+      res.end(err ? '' : body);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Before the page's scripts: the times of the start screen, the gesture and the first menu;
+// every screen change the host hands the page and every animation frame asked for.
+function instrument() {
+  window.marks = {};
+  window.shows = [];
+  window.framesAsked = 0;
+  const ask = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
+  window.addEventListener('keydown', () => {
+    if (!window.marks.gesture) window.marks.gesture = performance.now();
+  }, true);
+  let page;
+  Object.defineProperty(window, 'rxPage', {
+    configurable: true,
+    get: () => page,
+    set: (v) => {
+      const show = v.show;
+      v.show = (n) => { window.shows.push(performance.now()); show(n); };
+      const tone = v.tone;
+      v.tone = (t, d) => {
+        if (!window.marks.menu) {
+          if (!window.marks.firstTone) window.marks.firstTone = performance.now();
+          window.marks.lastTone = performance.now();
+        }
+        tone(t, d);
+      };
+      page = v;
+    },
+  });
+  document.addEventListener('DOMContentLoaded', () => {
+    new MutationObserver(() => {
+      if (!window.marks.ready && document.getElementById('start').hasAttribute('data-ready'))
+        window.marks.ready = performance.now();
+    }).observe(document.getElementById('start'), {attributes: true});
+    new MutationObserver(() => {
+      if (!window.marks.menu &&
+          document.getElementById('screen-text').textContent.includes('Beenden mit Escape'))
+        window.marks.menu = performance.now();
+    }).observe(document.getElementById('screen-text'), {childList: true, characterData: true,
+                                                          subtree: true});
+  });
+}
+
+async function busyShare(page, cdp, ms) {
+  const read = async () => {
+    const m = (await cdp.send('Performance.getMetrics')).metrics;
+    const get = (name) => m.find((x) => x.name === name).value;
+    return {task: get('TaskDuration'), at: get('Timestamp')};
+  };
+  const frames0 = await page.evaluate(() => window.framesAsked);
+  const shows0 = await page.evaluate(() => window.shows.length);
+  const a = await read();
+  await sleep(ms);
+  const b = await read();
+  return {
+    busy_pct: 100 * (b.task - a.task) / (b.at - a.at),
+    frames: (await page.evaluate(() => window.framesAsked)) - frames0,
+    changes: (await page.evaluate(() => window.shows.length)) - shows0,
+  };
+}
+
+const quantile = (xs, q) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(q * s.length))];
+};
+
+async function main() {
+  const browser = await lib.launch();
+  const server = await serve(path.dirname(lib.PAGE));
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 800});
+  await page.evaluateOnNewDocument(instrument);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  await cdp.send('Network.enable');
+  // What comes over the network; the wasm's data: URL inside the page is counted apart.
+  let bytes = 0, embedded = 0, requests = 0;
+  const urls = new Map();
+  cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+  cdp.on('Network.loadingFinished', (e) => {
+    if ((urls.get(e.requestId) || '').startsWith('data:')) {
+      embedded += e.encodedDataLength;
+    } else {
+      bytes += e.encodedDataLength;
+      ++requests;
+    }
+  });
+
+  await page.goto('http://127.0.0.1:' + server.address().port + '/ringelix.html');
+  await page.waitForSelector('#start[data-ready]');
+  const paint = await page.evaluate(() => {
+    const fcp = performance.getEntriesByName('first-contentful-paint')[0];
+    return fcp ? fcp.startTime : null;
+  });
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.marks.menu);
+  const marks = await page.evaluate(() => window.marks);
+
+  await sleep(500);
+  const menu = await busyShare(page, cdp, 5000);
+
+  // Speed 8, steered round a rectangle inside the walls of level 1.
+  await page.keyboard.press('8');
+  await page.waitForFunction(() => document.getElementById('screen-text').textContent
+                                        .includes('Level 1'));
+  const first = await page.evaluate(() => window.shows.length);
+  const steering = (async () => {
+    for (let lap = 0; lap < 2; ++lap) {
+      for (const [key, ms] of [['ArrowDown', 1500], ['ArrowLeft', 500], ['ArrowUp', 1500],
+                               ['ArrowRight', 500]]) {
+        await sleep(ms);
+        await page.keyboard.press(key);
+      }
+    }
+  })();
+  const play = await busyShare(page, cdp, 7500);
+  await steering;
+  const ticks = (await page.evaluate(() => window.shows)).slice(first + 2);
+  const periods = ticks.slice(1).map((t, k) => t - ticks[k]);
+
+  // Waiting for a key in the box of the next level: nothing changes, no frame may be asked
+  // for.
+  await page.keyboard.press('l');
+  await page.waitForFunction(() => document.getElementById('screen-text').textContent
+                                        .includes('Taste druecken'));
+  await sleep(300);
+  const idle = await busyShare(page, cdp, 2000);
+
+  const figures = {
+    page_bytes_on_disk: fs.statSync(lib.PAGE).size,
+    page_bytes_loaded: bytes,
+    page_requests: requests,
+    wasm_bytes_decoded_from_page: embedded,
+    first_contentful_paint_ms: paint,
+    start_screen_ready_ms: marks.ready,
+    gesture_to_menu_ms: marks.menu - marks.gesture,
+    gesture_to_menu_beyond_nominal_sweep_ms: marks.menu - marks.gesture - SWEEP_MS,
+    gesture_to_first_tone_ms: marks.firstTone - marks.gesture,
+    sweep_ms: marks.lastTone - marks.firstTone,
+    sweep_end_to_menu_drawn_ms: marks.menu - marks.lastTone,
+    menu_busy_pct: menu.busy_pct,
+    menu_frames_per_change: menu.frames / Math.max(1, menu.changes),
+    play8_busy_pct: play.busy_pct,
+    idle_frames_in_2s: idle.frames,
+    idle_busy_pct: idle.busy_pct,
+    tick_ms_median: quantile(periods, 0.5),
+    tick_ms_p10: quantile(periods, 0.1),
+    tick_ms_p90: quantile(periods, 0.9),
+    ticks: periods.length,
+  };
+  for (const [k, v] of Object.entries(figures))
+    console.log(k.padEnd(34), typeof v === 'number' ? +v.toFixed(3) : v);
+  console.log(JSON.stringify(figures));
+  server.close();
+  await browser.close();
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,10 @@
+// The page's program: the game's main on the web host.
+#include "platform/web/web_host.h"
+
+namespace rx {
+int main();
+}
+
+int main() {
+  return rx::run_in_page(rx::main);
+}

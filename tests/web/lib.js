@@ -1,0 +1,147 @@
+// Helpers of the browser tests: the system Chromium driven through puppeteer-core, the page
+// opened from disk, its screen read back from the element that holds the screen's text.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const puppeteer = require('puppeteer-core');
+
+const SOURCE = path.resolve(__dirname, '..', '..');
+const PAGE = path.resolve(process.env.RINGELIX_WEB_PAGE ||
+                          path.join(SOURCE, 'build-web', 'ringelix.html'));
+const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// The 16 text-mode colours as the page draws them.
+const PALETTE = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+];
+
+async function launch() {
+  const args = [];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({executablePath: CHROMIUM, headless: true, args});
+}
+
+// A new tab on the page; before_load runs in the page before any of its scripts.
+async function open(browser, {before_load, url} = {}) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport({width: 1280, height: 800});
+  if (before_load) await page.evaluateOnNewDocument(before_load);
+  await page.goto(url || 'file://' + PAGE);
+  return page;
+}
+
+function fixture(name) {
+  return fs.readFileSync(path.join(SOURCE, 'tests', 'fixtures', name), 'utf8');
+}
+
+async function screenLines(page) {
+  return page.$eval('#screen-text', (e) => e.textContent.split('\n'));
+}
+
+// Waits until test(lines) holds for the screen's rows; returns them.
+async function waitScreen(page, test, what, timeout = 10000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const lines = await screenLines(page);
+    if (lines.length === 25 && test(lines)) return lines;
+    if (Date.now() > until) {
+      throw new Error('no ' + what + ' within ' + timeout + ' ms; the screen:\n' +
+                      lines.join('\n'));
+    }
+    await page.waitForFunction(
+        (before) => document.getElementById('screen-text').textContent !== before,
+        {timeout: Math.max(1, until - Date.now()), polling: 'mutation'},
+        lines.join('\n')).catch(() => {});
+  }
+}
+
+const isMenu = (lines) => lines[23].startsWith('    Beenden mit Escape');
+
+// From the start screen to the first menu.
+async function startGame(page) {
+  await page.waitForSelector('#start[data-ready]');
+  await page.keyboard.press('Space');
+  return waitScreen(page, isMenu, 'menu');
+}
+
+// Where the head (U+263B) is: [column, row], counted from 1; null when not on the screen.
+function headOf(lines) {
+  for (let y = 0; y < 24; ++y) {
+    const x = [...lines[y]].indexOf('\u263b');
+    if (x >= 0) return [x + 1, y + 1];
+  }
+  return null;
+}
+
+// The pixels of a PNG as puppeteer's screenshots are: 8-bit RGB or RGBA, not interlaced.
+function decodePng(png) {
+  const buffer = Buffer.from(png);
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString('ascii', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('unexpected PNG format');
+      channels = {2: 3, 6: 4}[body[9]];
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const corner = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += left;
+      else if (filter === 2) v += up;
+      else if (filter === 3) v += (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner;
+        const pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - corner);
+        v += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      }
+      pixels[y * stride + x] = v & 0xff;
+    }
+  }
+  return {
+    width, height,
+    rgb(x, y) {
+      const i = y * stride + x * channels;
+      return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+    },
+  };
+}
+
+// The colours a cell of the screen shows on a screenshot of the canvas (column, row from 1).
+async function cellColours(page, x, y) {
+  const box = await (await page.$('#screen')).boundingBox();
+  const shot = decodePng(await page.screenshot({clip: box}));
+  const scale = shot.width / 640;
+  if (!Number.isInteger(scale)) throw new Error('the screen is drawn at scale ' + scale);
+  const seen = new Set();
+  for (let py = 0; py < 16; ++py)
+    for (let px = 0; px < 8; ++px)
+      seen.add(shot.rgb(((x - 1) * 8 + px) * scale + 1, ((y - 1) * 16 + py) * scale + 1));
+  return [...seen].sort((a, b) => a - b);
+}
+
+module.exports = {
+  SOURCE, PAGE, PALETTE, launch, open, fixture, screenLines, waitScreen, isMenu, startGame,
+  headOf, decodePng, cellColours,
+};

@@ -1,0 +1,86 @@
+// The page where things are missing or served differently: no WebAssembly, no Web Audio,
+// and from a static web server instead of the disk.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const {test, before, after} = require('node:test');
+const assert = require('node:assert/strict');
+const lib = require('./lib');
+
+let browser;
+before(async () => { browser = await lib.launch(); });
+after(async () => { await browser.close(); });
+
+test('without WebAssembly the page says so', async () => {
+  const page = await lib.open(browser, {before_load: () => { delete window.WebAssembly; }});
+  await page.waitForSelector('#error:not([hidden])');
+  assert.match(await page.$eval('#error', (e) => e.textContent), /no WebAssembly/);
+  assert.equal(await page.$eval('#start', (e) => e.hidden), true);
+  await page.close();
+});
+
+test('without Web Audio the game runs silent and the page says so', async () => {
+  const page = await lib.open(browser, {
+    before_load: () => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    },
+  });
+  await lib.startGame(page);
+  assert.match(await page.$eval('#notice', (e) => e.textContent), /runs silent/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a context that waits for a gesture is resumed by the start gesture', async () => {
+  const page = await lib.open(browser, {
+    before_load: () => {
+      // As desktop browsers make a context before any gesture: suspended until resumed
+      // while the page has the user's activation.
+      window.audioLog = [];
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          super(options);
+          this.suspend();
+          window.audioLog.push('made');
+        }
+        resume() {
+          window.audioLog.push(navigator.userActivation.isActive ? 'resumed in gesture'
+                                                                 : 'resumed without');
+          return super.resume();
+        }
+      };
+    },
+  });
+  await page.waitForSelector('#start[data-ready]');
+  await page.waitForFunction(() => window.audioLog.length > 0);
+  await lib.startGame(page);
+  const log = await page.evaluate(() => window.audioLog);
+  assert.equal(log[0], 'made');
+  assert.ok(log.includes('resumed in gesture'), log.join(', '));
+  assert.ok(!log.includes('resumed without'), log.join(', '));
+  await page.close();
+});
+
+test('from a static web server', async () => {
+  const server = http.createServer((req, res) => {
+    const file = path.join(path.dirname(lib.PAGE), path.basename(req.url) || 'ringelix.html');
+    fs.readFile(file, (err, body) => {
+      res.writeHead(err ? 404 : 200, {'Content-Type': 'text/html; charset=utf-8'});
+      res.end(err ? '' : body);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const url = 'http://127.0.0.1:' + server.address().port + '/ringelix.html';
+    const page = await lib.open(browser, {url});
+    await lib.startGame(page);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    server.close();
+  }
+});

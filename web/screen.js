@@ -1,0 +1,87 @@
+// The 80x25 text screen on a canvas: 8x16 glyphs in the 16 text-mode colours, drawn only
+// where a cell changed, at an integer scale that fits the window. The screen's text goes
+// into an element beside it, for screen readers and tests.
+function RxScreen(canvas, textElement, fontBase64) {
+  var COLS = 80, ROWS = 25, CELL_W = 8, CELL_H = 16;
+  var PALETTE = [
+    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+  ];
+  // ImageData's bytes are R, G, B, A: as little-endian words, A B G R.
+  var words = PALETTE.map(function (c) {
+    return (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >>> 16)) >>> 0;
+  });
+  var font = Uint8Array.from(atob(fontBase64), function (c) {
+    return c.charCodeAt(0);
+  });
+
+  canvas.width = COLS * CELL_W;
+  canvas.height = ROWS * CELL_H;
+  // Desynchronised: the browser hands the canvas to the display with less work on the page's
+  // thread each frame.
+  var ctx = canvas.getContext('2d', {alpha: false, desynchronized: true});
+  ctx.imageSmoothingEnabled = false;
+  var image = ctx.createImageData(canvas.width, canvas.height);
+  var pixels = new Uint32Array(image.data.buffer);
+  var drawn = new Uint8Array(COLS * ROWS * 3).fill(0xff); // matches no cell: all drawn first
+
+  // One element a row, so that a change lays out only its own row again; each row but the
+  // last ends in a newline, so that the element's text is the screen's rows, one a line.
+  var rows = [];
+  textElement.textContent = '';
+  for (var r = 0; r < ROWS; ++r) {
+    rows.push(textElement.appendChild(document.createElement('div')));
+    rows[r].textContent = r < ROWS - 1 ? '\n' : '';
+  }
+
+  function paint(x, y, glyph, fg, bg) {
+    var on = words[fg & 15], off = words[bg & 15];
+    var base = y * CELL_H * canvas.width + x * CELL_W;
+    for (var row = 0; row < CELL_H; ++row) {
+      var bits = font[glyph * CELL_H + row];
+      var p = base + row * canvas.width;
+      for (var col = 0; col < CELL_W; ++col) pixels[p + col] = bits & (0x80 >> col) ? on : off;
+    }
+  }
+
+  // cells: 80x25 cells of glyph, foreground, background; text: the screen's rows, joined by
+  // newlines.
+  function draw(cells, text) {
+    // Row by row, the span from the first changed cell to the last: a step of the snake
+    // touches a few cells far apart, and the canvas takes in only what changed.
+    for (var y = 0; y < ROWS; ++y) {
+      var x0 = COLS, x1 = -1;
+      for (var x = 0; x < COLS; ++x) {
+        var i = (y * COLS + x) * 3;
+        if (cells[i] === drawn[i] && cells[i + 1] === drawn[i + 1] && cells[i + 2] === drawn[i + 2])
+          continue;
+        drawn[i] = cells[i];
+        drawn[i + 1] = cells[i + 1];
+        drawn[i + 2] = cells[i + 2];
+        paint(x, y, cells[i], cells[i + 1], cells[i + 2]);
+        if (x < x0) x0 = x;
+        x1 = x;
+      }
+      if (x1 >= 0)
+        ctx.putImageData(image, 0, 0, x0 * CELL_W, y * CELL_H, (x1 - x0 + 1) * CELL_W, CELL_H);
+    }
+    var lines = text.split('\n');
+    for (var r = 0; r < ROWS; ++r) {
+      var line = r < ROWS - 1 ? lines[r] + '\n' : lines[r];
+      if (rows[r].textContent !== line) rows[r].textContent = line;
+    }
+  }
+
+  // The largest whole number of device pixels per font pixel that fits the window.
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / canvas.width,
+                                                window.innerHeight * ratio / canvas.height)));
+    canvas.style.width = canvas.width * scale / ratio + 'px';
+    canvas.style.height = canvas.height * scale / ratio + 'px';
+  }
+  fit();
+  window.addEventListener('resize', fit);
+
+  return {draw: draw};
+}
