@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_host.h"
+#include "platform/terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
