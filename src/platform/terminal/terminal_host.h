@@ -22,13 +22,13 @@
 
 namespace rx {
 
-class CursesHost final : public Host {
+class TerminalHost final : public Host {
  public:
   // tty is the terminal, open both ways and non-blocking, with its description loaded; the
   // host puts it into program_mode and the program's modes at once. The profile and the
   // modes must outlive the host.
-  CursesHost(int tty, bool utf8, const TermProfile& profile, const TermModes& modes,
-             const termios& start_mode, const termios& program_mode);
+  TerminalHost(int tty, bool utf8, const TermProfile& profile, const TermModes& modes,
+               const termios& start_mode, const termios& program_mode);
 
   int64_t now_ns() override;
   void present(const Screen& screen) override;

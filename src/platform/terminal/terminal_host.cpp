@@ -1,4 +1,4 @@
-#include "platform/terminal/curses_host.h"
+#include "platform/terminal/terminal_host.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -29,8 +29,8 @@ constexpr int64_t kStallNs = 1'000'000'000;
 
 }  // namespace
 
-CursesHost::CursesHost(int tty, bool utf8, const TermProfile& profile, const TermModes& modes,
-                       const termios& start_mode, const termios& program_mode)
+TerminalHost::TerminalHost(int tty, bool utf8, const TermProfile& profile, const TermModes& modes,
+                           const termios& start_mode, const termios& program_mode)
     : tty_(tty),
       utf8_(utf8),
       profile_(profile),
@@ -49,22 +49,22 @@ CursesHost::CursesHost(int tty, bool utf8, const TermProfile& profile, const Ter
   repaint();
 }
 
-int64_t CursesHost::now_ns() {
+int64_t TerminalHost::now_ns() {
   return clock_.game_ns(real_now());
 }
 
-void CursesHost::tone(int64_t t_ns, uint16_t divisor) {
+void TerminalHost::tone(int64_t t_ns, uint16_t divisor) {
   divisor_ = divisor;
   audio_tone(clock_.real_ns(t_ns), divisor);
 }
 
-void CursesHost::write_stdout(const char* data, size_t n) {
+void TerminalHost::write_stdout(const char* data, size_t n) {
   stdout_.append(data, n);
 }
 
 // ---- showing the screen -------------------------------------------------------------
 
-void CursesHost::present(const Screen& s) {
+void TerminalHost::present(const Screen& s) {
   if (!open_ || clock_.held()) return;
   bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
   if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
@@ -85,7 +85,7 @@ void CursesHost::present(const Screen& s) {
 // Writes the update to the terminal, waiting at most kStallNs in all for it to take the
 // bytes, and not at all once it has stopped taking them, or when a signal asks the program
 // to end. What it did not take is lost: the next update draws everything again.
-void CursesHost::flush() {
+void TerminalHost::flush() {
   int64_t give_up = real_now() + (stalled_ ? 0 : kStallNs);
   size_t done = 0;
   while (done < out_.size()) {
@@ -115,7 +115,7 @@ void CursesHost::flush() {
   }
 }
 
-void CursesHost::show_cursor(const Screen& s) {
+void TerminalHost::show_cursor(const Screen& s) {
   int want = s.cursor_visible ? 1 : 0;
   if (want != cursor_state_) {
     out_ += want ? modes_.show_cursor : modes_.hide_cursor;
@@ -123,7 +123,7 @@ void CursesHost::show_cursor(const Screen& s) {
   }
 }
 
-void CursesHost::show_too_small() {
+void TerminalHost::show_too_small() {
   std::vector<std::string> message = too_small_message(lines_, cols_);
   const char* lines[8];
   int n = 0;
@@ -139,7 +139,7 @@ void CursesHost::show_too_small() {
 
 // Everything again: after a resize, after the program was continued, when the terminal
 // comes back from too small.
-void CursesHost::repaint() {
+void TerminalHost::repaint() {
   writer_.forget();
   shown_valid_ = false;
   cursor_state_ = -1;
@@ -152,7 +152,7 @@ void CursesHost::repaint() {
 
 // The host keeps no picture of the terminal's own, only of the 80x25 screen: its memory does
 // not grow with the terminal's size, however large.
-void CursesHost::fit_to_terminal() {
+void TerminalHost::fit_to_terminal() {
   winsize ws{};
   if (ioctl(tty_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     lines_ = ws.ws_row;
@@ -171,13 +171,13 @@ void CursesHost::fit_to_terminal() {
 
 // ---- the game's clock held ----------------------------------------------------------
 
-void CursesHost::hold(GameClock::Hold h) {
+void TerminalHost::hold(GameClock::Hold h) {
   int64_t t = real_now();
   if (!clock_.held() && divisor_) audio_tone(t, 0);
   clock_.hold(h, t);
 }
 
-void CursesHost::release(GameClock::Hold h) {
+void TerminalHost::release(GameClock::Hold h) {
   int64_t t = real_now();
   bool was_held = clock_.held();
   clock_.release(h, t);
@@ -188,7 +188,7 @@ void CursesHost::release(GameClock::Hold h) {
 
 // The terminal and the signals' pipe are read only when ppoll says they hold something:
 // nothing else buffers input, and a tick then costs one ppoll and one write.
-void CursesHost::wait_until(int64_t deadline_ns) {
+void TerminalHost::wait_until(int64_t deadline_ns) {
   Wake wake{};
   for (;;) {
     service(wake);
@@ -199,7 +199,7 @@ void CursesHost::wait_until(int64_t deadline_ns) {
   }
 }
 
-void CursesHost::wait_key() {
+void TerminalHost::wait_key() {
   Wake wake{};
   for (;;) {
     service(wake);
@@ -208,7 +208,7 @@ void CursesHost::wait_key() {
   }
 }
 
-CursesHost::Wake CursesHost::sleep_until(int64_t real_deadline_ns) {
+TerminalHost::Wake TerminalHost::sleep_until(int64_t real_deadline_ns) {
   pollfd fds[2] = {{tty_, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
   timespec timeout;
   timespec* tp = nullptr;
@@ -228,7 +228,7 @@ CursesHost::Wake CursesHost::sleep_until(int64_t real_deadline_ns) {
   return wake;
 }
 
-void CursesHost::service(Wake wake) {
+void TerminalHost::service(Wake wake) {
   signals::Pending p = signals::take_pending(wake.signal);
   if (p.terminate) end_by(p.terminate);
   if (p.suspend) suspend();
@@ -244,7 +244,7 @@ void CursesHost::service(Wake wake) {
   push(out, decoder_.expire(real_now(), out));
 }
 
-void CursesHost::read_input() {
+void TerminalHost::read_input() {
   uint8_t buf[256];
   for (;;) {
     ssize_t n = read(tty_, buf, sizeof buf);
@@ -260,7 +260,7 @@ void CursesHost::read_input() {
   }
 }
 
-void CursesHost::push(const KeyPress* presses, int n) {
+void TerminalHost::push(const KeyPress* presses, int n) {
   // Keys typed while the game is held would act on a screen the player cannot see.
   if (clock_.held()) return;
   for (int k = 0; k < n; ++k) push_key(presses[k].codes, presses[k].n);
@@ -268,7 +268,7 @@ void CursesHost::push(const KeyPress* presses, int n) {
 
 // ---- suspend and the end ------------------------------------------------------------
 
-void CursesHost::suspend() {
+void TerminalHost::suspend() {
   hold(GameClock::suspended);
   give_back();
   signals::stop_self();
@@ -284,7 +284,7 @@ void CursesHost::suspend() {
 // terminal without a screen of its own for programs goes on) and shown, the keypad in its
 // usual mode, the user's screen, the start's mode. Set without waiting for the output to
 // drain: a terminal that has stopped reading must not keep the program from ending.
-void CursesHost::give_back() {
+void TerminalHost::give_back() {
   writer_.release(out_);
   out_ += profile_.cup(lines_ - 1, 0);
   out_ += modes_.leave;
@@ -294,14 +294,14 @@ void CursesHost::give_back() {
 
 // Every mode the program set at start, again: after a suspend, and after a stop it could not
 // catch, when the shell or another program may have changed them.
-void CursesHost::take_back() {
+void TerminalHost::take_back() {
   tcsetattr(tty_, TCSANOW, &program_mode_);
   out_ += modes_.enter;
   cursor_state_ = -1;
   flush();
 }
 
-void CursesHost::close_terminal() {
+void TerminalHost::close_terminal() {
   if (!open_) return;
   open_ = false;
   // The terminal first: audio that is slow to stop must not keep the screen frozen.
@@ -309,7 +309,7 @@ void CursesHost::close_terminal() {
   audio_close();
 }
 
-void CursesHost::end_by(int signo) {
+void TerminalHost::end_by(int signo) {
   close_terminal();
   signals::die_by(signo);
 }
