@@ -142,7 +142,7 @@ struct MiniTerm {
 
 class TtyWriterTest : public ::testing::Test {
  protected:
-  TtyWriterTest() : profile(xterm_like()), writer(profile, glyphs) {
+  TtyWriterTest() : writer(xterm_like(), glyphs) {
     for (int b = 0; b < 256; ++b) glyphs[b] = glyph_for(uint8_t(b), true);
     out.reserve(1 << 16);
   }
@@ -171,7 +171,6 @@ class TtyWriterTest : public ::testing::Test {
   }
 
   Glyph glyphs[256];
-  TermProfile profile;
   TtyWriter writer;
   Screen screen;
   MiniTerm term;
@@ -207,7 +206,7 @@ TEST_F(TtyWriterTest, ColoursAreSentOnlyWhenTheyChange) {
 }
 
 TEST_F(TtyWriterTest, BrightColoursAreBoldOnEightColourTerminals) {
-  profile.depth = ColourDepth::eight;
+  writer = TtyWriter(xterm_like(ColourDepth::eight), glyphs);
   draw();
   set(1, 3, 'x', 14);
   set(2, 3, 'y', 6);

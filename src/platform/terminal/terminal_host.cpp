@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "platform/audio/audio.h"
 #include "platform/keyboard.h"
@@ -29,15 +30,14 @@ constexpr int64_t kStallNs = 1'000'000'000;
 
 }  // namespace
 
-TerminalHost::TerminalHost(int tty, bool utf8, const TermProfile& profile, const TermModes& modes,
+TerminalHost::TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes,
                            const termios& start_mode, const termios& program_mode)
     : tty_(tty),
       utf8_(utf8),
-      profile_(profile),
-      modes_(modes),
+      modes_(std::move(modes)),
       start_mode_(start_mode),
       program_mode_(program_mode),
-      writer_(profile, glyphs_),
+      writer_(std::move(profile), glyphs_),
       decoder_(utf8) {
   for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_for(uint8_t(b), utf8);
   // The farewell is short and a whole screen fits in 64 KiB; reserving keeps the game's run
@@ -286,7 +286,7 @@ void TerminalHost::suspend() {
 // drain: a terminal that has stopped reading must not keep the program from ending.
 void TerminalHost::give_back() {
   writer_.release(out_);
-  out_ += profile_.cup(lines_ - 1, 0);
+  out_ += writer_.profile().cup(lines_ - 1, 0);
   out_ += modes_.leave;
   flush();
   tcsetattr(tty_, TCSANOW, &start_mode_);

@@ -25,10 +25,9 @@ namespace rx {
 class TerminalHost final : public Host {
  public:
   // tty is the terminal, open both ways and non-blocking, with its description loaded; the
-  // host puts it into program_mode and the program's modes at once. The profile and the
-  // modes must outlive the host.
-  TerminalHost(int tty, bool utf8, const TermProfile& profile, const TermModes& modes,
-               const termios& start_mode, const termios& program_mode);
+  // host puts it into program_mode and the program's modes at once.
+  TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes, const termios& start_mode,
+               const termios& program_mode);
 
   int64_t now_ns() override;
   void present(const Screen& screen) override;
@@ -70,8 +69,7 @@ class TerminalHost final : public Host {
   bool utf8_;
   bool open_ = true;
   bool stalled_ = false;  // the last update found the terminal not reading
-  const TermProfile& profile_;
-  const TermModes& modes_;
+  TermModes modes_;
   termios start_mode_;
   termios program_mode_;
 

@@ -12,13 +12,14 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/audio/audio.h"
 #include "platform/console.h"
 #include "platform/host.h"
-#include "platform/terminal/terminal_host.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/term_profile.h"
+#include "platform/terminal/terminal_host.h"
 #include "platform/terminal/terminfo.h"
 
 namespace rx {
@@ -102,7 +103,7 @@ int run_on_terminal(int (*game_main)()) {
   } catch (const std::exception&) {
   }
 
-  TerminalHost host(tty.fd, utf8, profile, modes, start, program_mode(start));
+  TerminalHost host(tty.fd, utf8, std::move(profile), std::move(modes), start, program_mode(start));
   set_host(&host);
   int status;
   try {

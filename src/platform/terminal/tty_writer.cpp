@@ -1,6 +1,7 @@
 #include "platform/terminal/tty_writer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -24,8 +25,8 @@ constexpr Cell kUnknownCell{0xFF, 0, 0xFF};
 
 }  // namespace
 
-TtyWriter::TtyWriter(const TermProfile& profile, const Glyph* glyphs)
-    : p_(profile), glyphs_(glyphs) {}
+TtyWriter::TtyWriter(TermProfile profile, const Glyph* glyphs)
+    : p_(std::move(profile)), glyphs_(glyphs) {}
 
 void TtyWriter::place(int lines, int cols, int top, int left) {
   lines_ = lines;
