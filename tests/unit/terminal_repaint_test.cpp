@@ -328,7 +328,7 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
       }
       // Back in the menu after the last answer: leave.
       if (w == HeadlessHost::Wait::delay && key_waits().size() == 13 && !left) {
-        h.key({27});
+        h.key({kKeyEscape});
         left = true;
       }
     });
