@@ -28,6 +28,23 @@ int64_t real_now() {
 // the whole frame, a frozen terminal or a stalled link loses it, and the game goes on.
 constexpr int64_t kStallNs = 1'000'000'000;
 
+// The kernel lets a poll sleep a thousandth of its timeout too long; a wait longer than
+// kLongWaitNs stops short by twice that (1/kShortenBy) and then waits the rest, which is
+// short enough to be exact.
+constexpr int64_t kLongWaitNs = 100'000'000;
+constexpr int64_t kShortenBy = 500;
+
+// The farewell is short and a whole screen's update fits in 64 KiB: reserving keeps the
+// game's run free of allocations.
+constexpr size_t kStdoutReserve = 256;
+constexpr size_t kUpdateReserve = 1 << 16;
+
+// The too-small message has a line or two, more only on a terminal a few columns wide.
+constexpr int kMaxMessageLines = 8;
+
+// Bytes taken from the terminal per read; a short read means it held no more.
+constexpr size_t kReadChunk = 256;
+
 }  // namespace
 
 TerminalHost::TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes,
@@ -40,10 +57,8 @@ TerminalHost::TerminalHost(int tty, bool utf8, TermProfile profile, TermModes mo
       writer_(std::move(profile), glyphs_),
       decoder_(utf8) {
   for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_for(uint8_t(b), utf8);
-  // The farewell is short and a whole screen fits in 64 KiB; reserving keeps the game's run
-  // free of allocations.
-  stdout_.reserve(256);
-  out_.reserve(1 << 16);
+  stdout_.reserve(kStdoutReserve);
+  out_.reserve(kUpdateReserve);
   take_back();
   fit_to_terminal();
   repaint();
@@ -125,10 +140,10 @@ void TerminalHost::show_cursor(const Screen& s) {
 
 void TerminalHost::show_too_small() {
   std::vector<std::string> message = too_small_message(lines_, cols_);
-  const char* lines[8];
+  const char* lines[kMaxMessageLines];
   int n = 0;
   for (const std::string& line : message)
-    if (n < 8) lines[n++] = line.c_str();
+    if (n < kMaxMessageLines) lines[n++] = line.c_str();
   if (cursor_state_ != 0) {
     out_ += modes_.hide_cursor;
     cursor_state_ = 0;
@@ -214,9 +229,7 @@ TerminalHost::Wake TerminalHost::sleep_until(int64_t real_deadline_ns) {
   timespec* tp = nullptr;
   if (real_deadline_ns != KeyDecoder::kNever) {
     int64_t left = std::max<int64_t>(0, real_deadline_ns - real_now());
-    // The kernel lets a poll sleep a thousandth of its timeout too long; a long wait stops
-    // short by twice that and then waits the rest, which is short enough to be exact.
-    if (left > 100'000'000) left -= left / 500;
+    if (left > kLongWaitNs) left -= left / kShortenBy;
     timeout = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
     tp = &timeout;
   }
@@ -245,7 +258,7 @@ void TerminalHost::service(Wake wake) {
 }
 
 void TerminalHost::read_input() {
-  uint8_t buf[256];
+  uint8_t buf[kReadChunk];
   for (;;) {
     ssize_t n = read(tty_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
