@@ -264,12 +264,12 @@ Look wanted(const TermCase& tc, const Cell& c) {
   bool bold = false, rev = false;
   switch (tc.depth) {
     case ColourDepth::sixteen:
-      fg = c.fg >= 8 ? 8 + curses_colour(c.fg - 8) : curses_colour(c.fg);
-      bg = curses_colour(c.bg);
+      fg = c.fg >= 8 ? 8 + terminal_colour(c.fg - 8) : terminal_colour(c.fg);
+      bg = terminal_colour(c.bg);
       break;
     case ColourDepth::eight:
-      fg = curses_colour(c.fg & 7);
-      bg = curses_colour(c.bg);
+      fg = terminal_colour(c.fg & 7);
+      bg = terminal_colour(c.bg);
       bold = c.fg >= 8;
       break;
     case ColourDepth::none:

@@ -160,9 +160,9 @@ class TtyWriterTest : public ::testing::Test {
         const MiniTerm::TCell& t = term.cells[y][x];
         SCOPED_TRACE(testing::Message() << "cell (" << x + 1 << ", " << y + 1 << ")");
         ASSERT_EQ(t.ch, c.ch == 0 ? U' ' : kCp437[c.ch]);
-        ASSERT_EQ(t.bg, curses_colour(c.bg));
+        ASSERT_EQ(t.bg, terminal_colour(c.bg));
         if (t.ch != U' ') {
-          ASSERT_EQ(t.fg, c.fg >= 8 ? 8 + curses_colour(c.fg - 8) : curses_colour(c.fg));
+          ASSERT_EQ(t.fg, c.fg >= 8 ? 8 + terminal_colour(c.fg - 8) : terminal_colour(c.fg));
         }
       }
   }

@@ -1,8 +1,9 @@
-// The host on a terminal, driven with the strings of its terminfo description (ncursesw's):
-// shows the screen model cell by cell, only what changed, and never waits on the terminal
-// without a bound; sets the terminal's modes and gives them back; reads the tty's bytes
-// itself and decodes them into key presses; waits on absolute deadlines of the monotonic
-// clock; answers resize, suspend and the signals that end the program.
+// The Host on a terminal that the session (terminal_session.h) has taken, driven with the
+// strings of its terminfo description: shows the screen model cell by cell, only what
+// changed, and never waits on the terminal without a bound; sets the terminal's modes and
+// gives them back; reads the tty's bytes itself and decodes them into key presses; waits on
+// absolute deadlines of the monotonic clock; answers resize, suspend and the signals that
+// end the program.
 #pragma once
 
 #include <termios.h>

@@ -61,12 +61,12 @@ TtyWriter::Pen TtyWriter::pen_for(const Cell& c) const {
   const int fg = c.fg & 15, bg = c.bg & 7;
   switch (p_.depth) {
     case ColourDepth::sixteen:
-      pen.fg = fg >= 8 ? 8 + curses_colour(fg - 8) : curses_colour(fg);
-      pen.bg = curses_colour(bg);
+      pen.fg = fg >= 8 ? 8 + terminal_colour(fg - 8) : terminal_colour(fg);
+      pen.bg = terminal_colour(bg);
       break;
     case ColourDepth::eight:
-      pen.fg = curses_colour(fg & 7);
-      pen.bg = curses_colour(bg);
+      pen.fg = terminal_colour(fg & 7);
+      pen.bg = terminal_colour(bg);
       pen.bold = fg >= 8;
       break;
     case ColourDepth::none:

@@ -30,8 +30,8 @@ class TtyWriter {
   // Appends to out the bytes that make the terminal show s.
   void frame(const Screen& s, std::string& out);
 
-  // Attributes and colours back to the terminal's own before it is handed back: the terminal
-  // library knows nothing of what this writer set.
+  // Attributes, colours and the character set back to the terminal's own before it is
+  // handed back: the shell and the programs after the game expect them so.
   void release(std::string& out);
 
   // Leaves the terminal's cursor on the model's cell (row, col), from 0.
