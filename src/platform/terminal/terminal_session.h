@@ -12,8 +12,8 @@
 // - the host (terminal_host.cpp): the Host the game calls. It owns the tty's modes (the
 //   program's and the start's), the mode strings (own screen, line-drawing set, insert off,
 //   wrapping on, keypad, cursor shown or hidden), the game clock's holds (terminal too
-//   small, suspended), reading and decoding keys, bounded writes, and giving all of it back
-//   at the end, around a suspend and again after a continue.
+//   small, suspended), reading the tty's bytes, bounded writes, giving all of it back at
+//   the end and around a suspend, and setting it again after a continue.
 // - the writer (tty_writer.cpp): the pen, the cursor's place and the cells the terminal
 //   shows; it keeps the drawing strings (TermProfile) by value.
 // - the key decoder: bytes to key codes, its Escape wait included.
