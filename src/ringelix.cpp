@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/terminal/terminal_host.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace rx {
 int main();

@@ -9,7 +9,9 @@ namespace {
 Host* current = nullptr;
 }
 
-void set_host(Host* h) { current = h; }
+void set_host(Host* h) {
+  current = h;
+}
 
 Host& host() {
   if (!current) {

@@ -13,7 +13,7 @@ constexpr int kKeyQueueKeys = 15;
 // Queue one key press of one or two codes. Returns false when the press was dropped.
 bool push_key(const uint8_t* codes, int n);
 bool push_key(uint8_t code);
-bool push_key2(uint8_t code, uint8_t scan);  // 0-prefixed key: push_key2(0, 72)
+bool push_key2(uint8_t code, uint8_t scan);  // a two-code key: push_key2(kKeyExtended, kScanUp)
 
 // Codes waiting, and key presses waiting.
 int queued_codes();

@@ -8,6 +8,7 @@ namespace rx {
 
 enum KeyCode : uint8_t {
   kKeyExtended = 0,  // first of two codes; the scan code follows
+  kKeyBackspace = 8,
   kKeyEnter = 13,
   kKeyEscape = 27,
   kKeyPlus = '+',
@@ -15,12 +16,31 @@ enum KeyCode : uint8_t {
   kKeyL = 'l',
   kKeyS = 's',
 
-  // Scan codes, after kKeyExtended. They are also the codes of 'H', 'K', 'M', 'P' and ';'.
-  kScanF1 = 59,
+  // Scan codes, after kKeyExtended. Many are also the codes of characters (the arrows are
+  // 'H', 'K', 'M', 'P'): only the kKeyExtended before them tells them apart.
+  kScanBackTab = 15,  // Shift-Tab
+  kScanF1 = 59,       // F1 to F10 in a row
+  kScanF2 = 60,
+  kScanF3 = 61,
+  kScanF4 = 62,
+  kScanF5 = 63,
+  kScanF6 = 64,
+  kScanF7 = 65,
+  kScanF8 = 66,
+  kScanF9 = 67,
+  kScanF10 = 68,
+  kScanHome = 71,
   kScanUp = 72,
+  kScanPgUp = 73,
   kScanLeft = 75,
   kScanRight = 77,
+  kScanEnd = 79,
   kScanDown = 80,
+  kScanPgDn = 81,
+  kScanIns = 82,
+  kScanDel = 83,
+  kScanF11 = 133,  // apart from the other ten
+  kScanF12 = 134,
 };
 
 }  // namespace rx

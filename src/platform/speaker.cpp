@@ -21,10 +21,16 @@ void sound(unsigned short hz) {
   change(static_cast<uint16_t>(kSpeakerClockHz / hz));
 }
 
-void nosound() { change(0); }
+void nosound() {
+  change(0);
+}
 
-uint16_t speaker_divisor() { return divisor; }
+uint16_t speaker_divisor() {
+  return divisor;
+}
 
-void speaker_reset() { divisor = 0; }
+void speaker_reset() {
+  divisor = 0;
+}
 
 }  // namespace rx

@@ -80,6 +80,15 @@ class Pty:
         """Sets the size; the kernel sends SIGWINCH to the program."""
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
+    def resize_and_wait(self, rows, cols, needle):
+        """Sets the size once what the program has written is read, then reads until the output
+        holds needle; returns what the program wrote after the resize."""
+        self.drain()
+        before = len(self.output)
+        self.set_size(rows, cols)
+        self.wait_output(needle)
+        return self.output[before:]
+
     def mode(self):
         return termios.tcgetattr(self.master)
 

@@ -20,6 +20,18 @@ def after_command(lines):
     return [] if start is None else lines[start + 1:start + 6]
 
 
+def leave_redirected(redirection, name):
+    """Starts the game with its output redirected, leaves it from the menu; returns its status
+    and the bytes of the file name in the test's directory."""
+    with Tmux() as t:
+        t.start("%s %s" % (GAME, redirection))
+        t.wait_text("Ringelix V2.5")
+        t.send("Escape")
+        status = t.wait_exit()
+        with open(os.path.join(t.tmpdir, name), "rb") as f:
+            return status, f.read()
+
+
 class FarewellTest(unittest.TestCase):
     def test_on_the_terminal(self):
         with Tmux() as t:
@@ -32,24 +44,16 @@ class FarewellTest(unittest.TestCase):
             self.assertFalse(any("Geschwindigkeit" in ln for ln in lines), "the game's screen is gone")
 
     def test_redirected_to_a_file(self):
-        with Tmux() as t:
-            t.start("%s > farewell.txt" % GAME)
-            t.wait_text("Ringelix V2.5")
-            t.send("Escape")
-            self.assertEqual(t.wait_exit(), 0)
-            with open(os.path.join(t.tmpdir, "farewell.txt"), "rb") as f:
-                self.assertEqual(f.read(), FAREWELL)
+        status, written = leave_redirected("> farewell.txt", "farewell.txt")
+        self.assertEqual(status, 0)
+        self.assertEqual(written, FAREWELL)
 
     def test_write_error(self):
-        with Tmux() as t:
-            t.start("%s > /dev/full 2> err" % GAME)
-            t.wait_text("Ringelix V2.5")
-            t.send("Escape")
-            self.assertEqual(t.wait_exit(), 1)
-            with open(os.path.join(t.tmpdir, "err")) as f:
-                lines = f.read().splitlines()
-            self.assertEqual(len(lines), 1, lines)
-            self.assertIn("write error", lines[0])
+        status, err = leave_redirected("> /dev/full 2> err", "err")
+        self.assertEqual(status, 1)
+        lines = err.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("write error", lines[0])
 
 
 if __name__ == "__main__":

@@ -63,12 +63,8 @@ class OpenFilesLimitTest(unittest.TestCase):
     def test_just_enough_descriptors_play_safely(self):
         with Pty([GAME], open_files=6) as p:
             p.wait_output(b"Geschwindigkeit")
-            p.drain()
-            before = len(p.output)
-            p.set_size(31, 100)
             # Repainted, centred: the menu's top row moved down by three.
-            p.wait_output(b"\x1b[4;11H")
-            self.assertIn(b"Geschwindigkeit", p.output[before:])
+            self.assertIn(b"Geschwindigkeit", p.resize_and_wait(31, 100, b"\x1b[4;11H"))
             os.kill(p.pid, signal.SIGHUP)
             self.assertEqual(killed_by(p.wait_exit()), signal.SIGHUP)
             self.assertEqual(p.mode(), p.start_mode, "the terminal's mode given back")

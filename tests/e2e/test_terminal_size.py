@@ -115,11 +115,7 @@ class HugeTerminalTest(unittest.TestCase):
     def test_growing_huge_while_running(self):
         with Pty([GAME], rows=25, cols=80) as p:
             p.wait_output(b"Geschwindigkeit")
-            p.drain()
-            before = len(p.output)
-            p.set_size(40000, 40000)
-            p.wait_output(b"\x1b[19988;")
-            self.assertIn(b"Geschwindigkeit", p.output[before:])
+            self.assertIn(b"Geschwindigkeit", p.resize_and_wait(40000, 40000, b"\x1b[19988;"))
             p.send(b"\x1b")
             self.assertEqual(p.wait_exit(), 0)
 

@@ -15,7 +15,7 @@
 
 #include "platform/host.h"
 #include "platform/model.h"
-#include "platform/terminal/terminal_host.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace {
 

@@ -39,7 +39,7 @@ TEST(TerminalGlyphs, FallbackSendsOnlyAscii) {
 
 TEST(TerminalColours, PaletteOrderOnTheTerminals) {
   const int expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black blue green cyan red magenta brown grey
-  for (int c = 0; c < 8; ++c) EXPECT_EQ(curses_colour(c), expected[c]) << c;
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(terminal_colour(c), expected[c]) << c;
 }
 
 TEST(TerminalColours, Depth) {

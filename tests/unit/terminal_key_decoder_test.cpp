@@ -1,9 +1,11 @@
 // Terminal input bytes and the key codes they give, without a terminal.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace rx {
@@ -26,6 +28,13 @@ std::vector<int> decode(const std::string& bytes, bool utf8 = true) {
   return codes;
 }
 
+// The codes of scan-code keys pressed one after another.
+std::vector<int> scans(std::initializer_list<int> keys) {
+  std::vector<int> codes;
+  for (int k : keys) codes.insert(codes.end(), {kKeyExtended, k});
+  return codes;
+}
+
 struct Case {
   const char* what;
   std::string bytes;
@@ -36,29 +45,33 @@ TEST(TerminalKeyDecoder, BytesToCodes) {
   const Case cases[] = {
       {"letters and digits", "aZ5", {97, 90, 53}},
       {"plus and minus", "+-", {43, 45}},
-      {"Enter", "\r", {13}},
+      {"Enter", "\r", {kKeyEnter}},
       {"Tab", "\t", {9}},
-      {"Backspace as DEL", "\x7f", {8}},
-      {"Backspace as Ctrl-H", "\b", {8}},
-      {"lone Escape", "\x1b", {27}},
-      {"cursor keys", "\x1b[A\x1b[D\x1b[C\x1b[B", {0, 72, 0, 75, 0, 77, 0, 80}},
-      {"cursor keys, application mode", "\x1bOA\x1bOD\x1bOC\x1bOB", {0, 72, 0, 75, 0, 77, 0, 80}},
-      {"cursor key with a modifier", "\x1b[1;5A", {0, 72}},
-      {"Home End",
-       "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~",
-       {0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79}},
-      {"Home End, rxvt", "\x1b[7~\x1b[8~", {0, 71, 0, 79}},
-      {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {0, 73, 0, 81, 0, 82, 0, 83}},
-      {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 59, 0, 60, 0, 61, 0, 62}},
-      {"F1..F5, VT220",
-       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
-       {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
-      {"F6..F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
-      {"F11 F12", "\x1b[23~\x1b[24~", {0, 133, 0, 134}},
-      {"F1..F5, Linux console", "\x1b[[A\x1b[[E", {0, 59, 0, 63}},
+      {"Backspace as DEL", "\x7f", {kKeyBackspace}},
+      {"Backspace as Ctrl-H", "\b", {kKeyBackspace}},
+      {"lone Escape", "\x1b", {kKeyEscape}},
+      {"cursor keys", "\x1b[A\x1b[D\x1b[C\x1b[B",
+       scans({kScanUp, kScanLeft, kScanRight, kScanDown})},
+      {"cursor keys, application mode", "\x1bOA\x1bOD\x1bOC\x1bOB",
+       scans({kScanUp, kScanLeft, kScanRight, kScanDown})},
+      {"cursor key with a modifier", "\x1b[1;5A", scans({kScanUp})},
+      {"Home End", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~",
+       scans({kScanHome, kScanEnd, kScanHome, kScanEnd, kScanHome, kScanEnd})},
+      {"Home End, rxvt", "\x1b[7~\x1b[8~", scans({kScanHome, kScanEnd})},
+      {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~",
+       scans({kScanPgUp, kScanPgDn, kScanIns, kScanDel})},
+      {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", scans({kScanF1, kScanF2, kScanF3, kScanF4})},
+      {"F1..F5, VT220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+       scans({kScanF1, kScanF2, kScanF3, kScanF4, kScanF5})},
+      {"F6..F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       scans({kScanF6, kScanF7, kScanF8, kScanF9, kScanF10})},
+      {"F11 F12", "\x1b[23~\x1b[24~", scans({kScanF11, kScanF12})},
+      {"F1..F5, Linux console", "\x1b[[A\x1b[[E", scans({kScanF1, kScanF5})},
       {"keypad digits", "\x1bOp\x1bOq\x1bOy", {48, 49, 57}},
-      {"keypad Enter + - * / .", "\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn", {13, 43, 45, 42, 47, 46}},
-      {"Shift-Tab", "\x1b[Z", {0, 15}},
+      {"keypad Enter + - * / .",
+       "\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn",
+       {kKeyEnter, '+', '-', '*', '/', '.'}},
+      {"Shift-Tab", "\x1b[Z", scans({kScanBackTab})},
       {"umlauts and sharp s", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f", {132, 148, 129, 225}},
       {"capital umlaut", "\xc3\x84", {142}},
       {"a character with no byte", "\xe2\x82\xac", {}},
@@ -68,9 +81,9 @@ TEST(TerminalKeyDecoder, BytesToCodes) {
       {"unknown CSI sequence dropped whole", "\x1b[99~\x1b[?25hx", {120}},
       {"unknown SS3 sequence dropped whole", "\x1bOzy", {121}},
       {"Alt and a letter dropped whole", "\x1bxq", {113}},
-      {"Escape twice", "\x1b\x1b", {27, 27}},
-      {"Escape, then a cursor key", "\x1b\x1b[A", {27, 0, 72}},
-      {"a control byte ends a sequence", "\x1b[1\r", {13}},
+      {"Escape twice", "\x1b\x1b", {kKeyEscape, kKeyEscape}},
+      {"Escape, then a cursor key", "\x1b\x1b[A", {kKeyEscape, kKeyExtended, kScanUp}},
+      {"a control byte ends a sequence", "\x1b[1\r", {kKeyEnter}},
       {"NUL, which would be half a key", std::string("\0a", 2), {97}},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << c.what;
@@ -98,11 +111,11 @@ TEST(TerminalKeyDecoder, ControlSequencesGiveNoKeys) {
       {"a string cancelled by CAN", "\x1b]0;title\x18", {}},
       {"CSI longer than 32 bytes", long_csi, {}},
       {"SS3 longer than 32 bytes", long_ss3, {}},
-      {"CSI key with 40 bytes of parameters", long_tilde, {0, 63}},
+      {"CSI key with 40 bytes of parameters", long_tilde, scans({kScanF5})},
       {"cursor-position report", "\x1b[12;40R", {}},
       {"cursor-position report on row 1", "\x1b[1;40R", {}},
       {"cursor-position report at the corner", "\x1b[1;1R", {}},
-      {"F3 with Shift, not a report", "\x1b[1;2R", {0, 61}},
+      {"F3 with Shift, not a report", "\x1b[1;2R", scans({kScanF3})},
       {"device attributes", "\x1b[?62;22c", {}},
       {"character set selection", "\x1b(B", {}},
   };
@@ -120,8 +133,8 @@ TEST(TerminalKeyDecoder, EightBitIntroducersOutsideUtf8) {
       {"8-bit CSI cursor key",
        "\x9b"
        "A",
-       {0, 72}},
-      {"8-bit SS3 key", "\x8fP", {0, 59}},
+       scans({kScanUp})},
+      {"8-bit SS3 key", "\x8fP", scans({kScanF1})},
       {"8-bit OSC ended by 8-bit ST",
        "\x9d"
        "11;rgb:0/0/0\x9c",
@@ -180,7 +193,7 @@ TEST(TerminalKeyDecoder, LoneEscapeWaitsOnlyItsTime) {
   EXPECT_LE(KeyDecoder::kEscapeWaitNs, 25 * kMs);
   EXPECT_EQ(d.expire(d.deadline() - 1, out), 0);
   ASSERT_EQ(d.expire(d.deadline(), out), 1);
-  EXPECT_EQ(out[0], (KeyPress{{27, 0}, 1}));
+  EXPECT_EQ(out[0], (KeyPress{{kKeyEscape, 0}, 1}));
   EXPECT_FALSE(d.pending());
   EXPECT_EQ(d.deadline(), KeyDecoder::kNever);
 }
@@ -191,7 +204,7 @@ TEST(TerminalKeyDecoder, SequenceSplitAcrossReadsStaysOneKey) {
   EXPECT_EQ(d.feed(0x1b, 0, out), 0);
   EXPECT_EQ(d.feed('[', 10 * kMs, out), 0);
   ASSERT_EQ(d.feed('A', 20 * kMs, out), 1);
-  EXPECT_EQ(out[0], (KeyPress{{0, 72}, 2}));
+  EXPECT_EQ(out[0], (KeyPress{{kKeyExtended, kScanUp}, 2}));
 }
 
 TEST(TerminalKeyDecoder, EscapeThenLetterAfterTheWaitAreTwoKeys) {
@@ -199,7 +212,7 @@ TEST(TerminalKeyDecoder, EscapeThenLetterAfterTheWaitAreTwoKeys) {
   KeyPress out[KeyDecoder::kMaxOut];
   EXPECT_EQ(d.feed(0x1b, 0, out), 0);
   ASSERT_EQ(d.feed('x', KeyDecoder::kEscapeWaitNs, out), 2);
-  EXPECT_EQ(out[0], (KeyPress{{27, 0}, 1}));
+  EXPECT_EQ(out[0], (KeyPress{{kKeyEscape, 0}, 1}));
   EXPECT_EQ(out[1], (KeyPress{{'x', 0}, 1}));
 }
 

@@ -13,22 +13,11 @@
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/glyph_map.h"
 #include "platform/terminal/tty_writer.h"
+#include "support/ansi_terminal.h"
 #include "support/game_fixture.h"
 
 namespace rx {
 namespace {
-
-std::string ansi_cup(int row, int col) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
-  return buf;
-}
-
-std::string ansi_cuf(int n) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "\x1b[%dC", n);
-  return buf;
-}
 
 struct TermCase {
   ColourDepth depth;
@@ -61,26 +50,14 @@ void PrintTo(const TermCase& c, std::ostream* out) {
 // terminal is of the oldest kind: line drawing by shifting out and in (its sgr0 shifts in),
 // a clear to the end of the screen, and no cursor-right.
 TermProfile profile_for(const TermCase& c) {
-  TermProfile p;
-  p.depth = c.depth;
-  p.bce = c.bce;
-  p.xenl = c.xenl;
-  const bool old = c.depth == ColourDepth::none;
-  p.sgr0 = old ? "\x1b[m\x0f" : "\x1b(B\x1b[m";
-  p.bold = "\x1b[1m";
-  p.rev = "\x1b[7m";
-  p.smacs = old ? "\x0e" : "\x1b(0";
-  p.rmacs = old ? "\x0f" : "\x1b(B";
-  p.clear = old ? "\x1b[H\x1b[J" : "\x1b[H\x1b[2J";
-  p.el = "\x1b[K";
-  p.cub1 = "\b";
-  for (int n = 0; n < 8; ++n) {
-    p.setaf[n] = "\x1b[3" + std::to_string(n) + "m";
-    p.setaf[n + 8] = "\x1b[9" + std::to_string(n) + "m";
-    p.setab[n] = "\x1b[4" + std::to_string(n) + "m";
+  TermProfile p = ansi_profile(c.depth, c.bce, c.xenl);
+  if (c.depth == ColourDepth::none) {
+    p.sgr0 = "\x1b[m\x0f";
+    p.smacs = "\x0e";
+    p.rmacs = "\x0f";
+    p.clear = "\x1b[H\x1b[J";
+    p.cuf = nullptr;
   }
-  p.cup = ansi_cup;
-  p.cuf = c.depth == ColourDepth::none ? nullptr : ansi_cuf;
   return p;
 }
 
@@ -106,154 +83,12 @@ Look look(char32_t ch, bool acs, int fg, int bg, bool bold, bool rev) {
   return {ch, acs, fg, bg, bold};
 }
 
-// A terminal of the case's size: cursor moves, SGR, erase in line and display (in the current
-// background where it has bce, never in reverse video), the line-drawing set (designated with
-// ESC ( or shifted to), UTF-8, and the right margin's wrap
-// (delayed where it has xenl) with scrolling at the bottom.
-struct VtModel {
-  struct VtCell {
-    char32_t ch = U' ';
-    bool acs = false;
-    int fg = -1, bg = -1;
-    bool bold = false, rev = false;
-  };
-  explicit VtModel(const TermCase& c)
-      : tc(c), cells(size_t(c.lines), std::vector<VtCell>(size_t(c.cols))) {}
-
-  TermCase tc;
-  std::vector<std::vector<VtCell>> cells;
-  int row = 0, col = 0, fg = -1, bg = -1;
-  bool bold = false, rev = false, acs = false, wrap_pending = false;
-
-  VtCell erased() const { return {U' ', false, -1, tc.bce ? bg : -1, false, false}; }
-  void scroll() {
-    cells.erase(cells.begin());
-    cells.emplace_back(size_t(tc.cols), erased());
-  }
-  void newline() {
-    col = 0;
-    if (++row == tc.lines) {
-      scroll();
-      row = tc.lines - 1;
-    }
-  }
-  void print(char32_t ch) {
-    if (wrap_pending) {
-      newline();
-      wrap_pending = false;
-    }
-    cells[size_t(row)][size_t(col)] = {ch, acs, fg, bg, bold, rev};
-    if (col < tc.cols - 1)
-      ++col;
-    else if (tc.xenl)
-      wrap_pending = true;
-    else
-      newline();
-  }
-
-  void feed(const std::string& s) {
-    size_t k = 0;
-    while (k < s.size()) {
-      const unsigned char c = static_cast<unsigned char>(s[k]);
-      if (c == 0x1b && k + 1 < s.size() && s[k + 1] == '(') {
-        ASSERT_LT(k + 2, s.size());
-        acs = s[k + 2] == '0';
-        k += 3;
-      } else if (c == 0x1b) {
-        ASSERT_EQ(s[k + 1], '[') << "at byte " << k;
-        size_t end = k + 2;
-        while (end < s.size() && !(s[end] >= 0x40 && s[end] <= 0x7e)) ++end;
-        ASSERT_LT(end, s.size());
-        csi(s.substr(k + 2, end - k - 2), s[end]);
-        if (testing::Test::HasFatalFailure()) return;
-        k = end + 1;
-      } else if (c == '\b') {
-        wrap_pending = false;
-        if (col > 0) --col;
-        ++k;
-      } else if (c == '\r') {
-        wrap_pending = false;
-        col = 0;
-        ++k;
-      } else if (c == 0x0e || c == 0x0f) {  // shift out to the line-drawing set, and in
-        acs = c == 0x0e;
-        ++k;
-      } else {
-        ASSERT_GE(c, 0x20) << "control byte " << int(c);
-        char32_t u = c;
-        size_t len = 1;
-        if (c >= 0x80) {
-          ASSERT_TRUE(tc.utf8) << "a byte above ASCII outside UTF-8";
-          len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-          u = c & (0x7F >> len);
-          for (size_t j = 1; j < len; ++j)
-            u = u << 6 | (static_cast<unsigned char>(s[k + j]) & 0x3F);
-        }
-        print(u);
-        k += len;
-      }
-    }
-  }
-
-  void csi(const std::string& params, char final) {
-    std::vector<int> n{0};
-    for (char ch : params) {
-      if (ch == ';')
-        n.push_back(0);
-      else
-        n.back() = n.back() * 10 + (ch - '0');
-    }
-    wrap_pending = false;
-    switch (final) {
-      case 'H':
-        row = params.empty() ? 0 : n[0] - 1;
-        col = n.size() < 2 ? 0 : n[1] - 1;
-        ASSERT_TRUE(row >= 0 && row < tc.lines && col >= 0 && col < tc.cols) << "cup " << params;
-        break;
-      case 'C':
-        col = std::min(col + std::max(n[0], 1), tc.cols - 1);
-        break;
-      case 'J':  // 0 from the cursor to the end, 2 all
-        ASSERT_TRUE(n[0] == 0 || n[0] == 2);
-        for (int y = n[0] == 2 ? 0 : row; y < tc.lines; ++y)
-          for (int x = n[0] == 2 || y > row ? 0 : col; x < tc.cols; ++x)
-            cells[size_t(y)][size_t(x)] = erased();
-        break;
-      case 'K':
-        ASSERT_EQ(n[0], 0);
-        for (int x = col; x < tc.cols; ++x) cells[size_t(row)][size_t(x)] = erased();
-        break;
-      case 'm':
-        for (int a : n) {
-          if (a == 0) {
-            fg = bg = -1;
-            bold = rev = false;
-          } else if (a == 1) {
-            bold = true;
-          } else if (a == 7) {
-            rev = true;
-          } else if (a >= 30 && a <= 37) {
-            fg = a - 30;
-          } else if (a >= 90 && a <= 97) {
-            fg = a - 90 + 8;
-          } else if (a >= 40 && a <= 47) {
-            bg = a - 40;
-          } else {
-            FAIL() << "SGR " << a;
-          }
-        }
-        break;
-      default:
-        FAIL() << "unexpected sequence " << params << final;
-    }
-  }
-
-  Look look_at(int y, int x) const {
-    const VtCell& c = cells[size_t(y)][size_t(x)];
-    return look(c.ch, c.acs, c.fg < 0 ? kDefaultFg : c.fg, c.bg < 0 ? kDefaultBg : c.bg, c.bold,
-                c.rev);
-  }
-};
+// How the terminal's cell looks, its own colours told from the palette's.
+Look look_at(const VtModel& term, int y, int x) {
+  const VtModel::VtCell& c = term.cells[size_t(y)][size_t(x)];
+  return look(c.ch, c.acs, c.fg < 0 ? kDefaultFg : c.fg, c.bg < 0 ? kDefaultBg : c.bg, c.bold,
+              c.rev);
+}
 
 // How a cell of the game's screen is meant to look on the case's terminal: its colours, the
 // bright ones bold with 8, none but reverse video for a coloured background without colours;
@@ -264,12 +99,12 @@ Look wanted(const TermCase& tc, const Cell& c) {
   bool bold = false, rev = false;
   switch (tc.depth) {
     case ColourDepth::sixteen:
-      fg = c.fg >= 8 ? 8 + curses_colour(c.fg - 8) : curses_colour(c.fg);
-      bg = curses_colour(c.bg);
+      fg = c.fg >= 8 ? 8 + terminal_colour(c.fg - 8) : terminal_colour(c.fg);
+      bg = terminal_colour(c.bg);
       break;
     case ColourDepth::eight:
-      fg = curses_colour(c.fg & 7);
-      bg = curses_colour(c.bg);
+      fg = terminal_colour(c.fg & 7);
+      bg = terminal_colour(c.bg);
       bold = c.fg >= 8;
       break;
     case ColourDepth::none:
@@ -299,7 +134,7 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
   const TermProfile profile = profile_for(tc);
   Glyph glyphs[256];
   TtyWriter writer{profile, glyphs};
-  VtModel term{tc};
+  VtModel term{{tc.lines, tc.cols, tc.bce, tc.xenl, tc.utf8}};
   std::string out;
 
   // Every screen the game shows from the menu to the farewell in a game at speed 8 that
@@ -328,7 +163,7 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
       }
       // Back in the menu after the last answer: leave.
       if (w == HeadlessHost::Wait::delay && key_waits().size() == 13 && !left) {
-        h.key({27});
+        h.key({kKeyEscape});
         left = true;
       }
     });
@@ -348,7 +183,7 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
         const int ty = top + y, tx = left + x;
         // Without xenl the writer leaves the terminal's last cell alone: writing it scrolls.
         if (!tc.xenl && ty == tc.lines - 1 && tx == tc.cols - 1) continue;
-        const Look want = wanted(tc, s.cells[y][x]), got = term.look_at(ty, tx);
+        const Look want = wanted(tc, s.cells[y][x]), got = look_at(term, ty, tx);
         ASSERT_EQ(got, want) << when << ", cell (" << x + 1 << ", " << y + 1 << ") holding "
                              << int(s.cells[y][x].ch) << " fg " << int(s.cells[y][x].fg) << " bg "
                              << int(s.cells[y][x].bg);
@@ -358,7 +193,7 @@ class RepaintTest : public GameFixture, public ::testing::WithParamInterface<Ter
     for (int ty = 0; ty < tc.lines; ++ty)
       for (int tx = 0; tx < tc.cols; ++tx) {
         if (ty >= top && ty < top + kRows && tx >= left && tx < left + kCols) continue;
-        const Look got = term.look_at(ty, tx);
+        const Look got = look_at(term, ty, tx);
         ASSERT_EQ(got.ch, U' ') << when << ", margin (" << tx << ", " << ty << ")";
         ASSERT_FALSE(got.acs) << when << ", margin (" << tx << ", " << ty << ")";
         ASSERT_TRUE(got.bg == kDefaultBg || (tc.bce && got.bg == 0))
@@ -409,7 +244,8 @@ TEST_P(RepaintTest, AMessageThenTheGameAgainThenTheTerminalsOwnPen) {
       const std::string line = k == 0 || k == 1 ? lines[k] : "";
       const int left = (tc.cols - int(line.size())) / 2;
       const char ch = x >= left && x < left + int(line.size()) ? line[size_t(x - left)] : ' ';
-      ASSERT_EQ(term.look_at(y, x), look(char32_t(ch), false, kDefaultFg, kDefaultBg, false, false))
+      ASSERT_EQ(look_at(term, y, x),
+                look(char32_t(ch), false, kDefaultFg, kDefaultBg, false, false))
           << "message, (" << x << ", " << y << ")";
     }
   show(box);

@@ -8,11 +8,17 @@
 
 namespace rx {
 
-double ToneChange::hz() const { return divisor_hz(divisor); }
+double ToneChange::hz() const {
+  return divisor_hz(divisor);
+}
 
-HeadlessHost::HeadlessHost() { set_host(this); }
+HeadlessHost::HeadlessHost() {
+  set_host(this);
+}
 
-HeadlessHost::~HeadlessHost() { set_host(nullptr); }
+HeadlessHost::~HeadlessHost() {
+  set_host(nullptr);
+}
 
 void HeadlessHost::key_at(int64_t at_ns, std::vector<uint8_t> codes) {
   Scripted k{at_ns, order_++, std::move(codes)};
@@ -26,7 +32,9 @@ void HeadlessHost::keys(const std::string& plain) {
   for (unsigned char c : plain) key({c});
 }
 
-void HeadlessHost::present(const Screen&) { ++presents_; }
+void HeadlessHost::present(const Screen&) {
+  ++presents_;
+}
 
 void HeadlessHost::deliver_due() {
   size_t k = 0;
@@ -66,9 +74,13 @@ void HeadlessHost::wait_key() {
   }
 }
 
-void HeadlessHost::tone(int64_t t_ns, uint16_t divisor) { tones_.push_back({t_ns, divisor}); }
+void HeadlessHost::tone(int64_t t_ns, uint16_t divisor) {
+  tones_.push_back({t_ns, divisor});
+}
 
-void HeadlessHost::write_stdout(const char* data, size_t n) { stdout_.append(data, n); }
+void HeadlessHost::write_stdout(const char* data, size_t n) {
+  stdout_.append(data, n);
+}
 
 std::string HeadlessHost::text_at(int x, int y, int len) {
   std::string out;
@@ -79,7 +91,9 @@ std::string HeadlessHost::text_at(int x, int y, int len) {
   return out;
 }
 
-std::string HeadlessHost::row_text(int y) { return text_at(1, y, kCols); }
+std::string HeadlessHost::row_text(int y) {
+  return text_at(1, y, kCols);
+}
 
 std::string HeadlessHost::text() {
   std::string out;

@@ -2,7 +2,7 @@
 
 namespace rx {
 
-int curses_colour(int palette) {
+int terminal_colour(int palette) {
   // The text palette swaps blue with red and cyan with brown against the terminal's order.
   static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kMap[palette & 7];

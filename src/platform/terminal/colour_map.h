@@ -8,7 +8,7 @@
 namespace rx {
 
 // The terminal's colour number for a palette colour 0..7.
-int curses_colour(int palette);
+int terminal_colour(int palette);
 
 enum class ColourDepth : uint8_t { none, eight, sixteen };
 

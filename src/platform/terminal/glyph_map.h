@@ -1,6 +1,6 @@
 // How a code page 437 byte is drawn on a terminal: its Unicode character where the locale is
-// UTF-8; elsewhere a line-drawing character of the terminal or plain ASCII, chosen here
-// rather than left to the terminal library, which would draw a blank or a question mark.
+// UTF-8; elsewhere a line-drawing character of the terminal or plain ASCII, chosen byte by
+// byte as the nearest the terminal has.
 #pragma once
 
 #include <cstdint>

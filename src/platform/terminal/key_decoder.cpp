@@ -1,28 +1,11 @@
 #include "platform/terminal/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace rx {
 
 namespace {
-
-// Scan codes of the keys that make no character.
-enum Scan : uint8_t {
-  kF1 = 59,
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-  kF11 = 133,
-  kF12 = 134,
-  kBackTab = 15,
-};
 
 int one(uint8_t code, KeyPress* out) {
   *out = KeyPress{{code, 0}, 1};
@@ -30,7 +13,7 @@ int one(uint8_t code, KeyPress* out) {
 }
 
 int scan(uint8_t code, KeyPress* out) {
-  *out = KeyPress{{0, code}, 2};
+  *out = KeyPress{{kKeyExtended, code}, 2};
   return 1;
 }
 
@@ -38,22 +21,22 @@ int scan(uint8_t code, KeyPress* out) {
 int common_final(uint8_t final_byte, KeyPress* out) {
   switch (final_byte) {
     case 'A':
-      return scan(kUp, out);
+      return scan(kScanUp, out);
     case 'B':
-      return scan(kDown, out);
+      return scan(kScanDown, out);
     case 'C':
-      return scan(kRight, out);
+      return scan(kScanRight, out);
     case 'D':
-      return scan(kLeft, out);
+      return scan(kScanLeft, out);
     case 'H':
-      return scan(kHome, out);
+      return scan(kScanHome, out);
     case 'F':
-      return scan(kEnd, out);
+      return scan(kScanEnd, out);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return scan(static_cast<uint8_t>(kF1 + (final_byte - 'P')), out);
+      return scan(static_cast<uint8_t>(kScanF1 + (final_byte - 'P')), out);
     default:
       return 0;
   }
@@ -64,27 +47,27 @@ int tilde_key(int n, KeyPress* out) {
   switch (n) {
     case 1:
     case 7:
-      return scan(kHome, out);
+      return scan(kScanHome, out);
     case 2:
-      return scan(kIns, out);
+      return scan(kScanIns, out);
     case 3:
-      return scan(kDel, out);
+      return scan(kScanDel, out);
     case 4:
     case 8:
-      return scan(kEnd, out);
+      return scan(kScanEnd, out);
     case 5:
-      return scan(kPgUp, out);
+      return scan(kScanPgUp, out);
     case 6:
-      return scan(kPgDn, out);
+      return scan(kScanPgDn, out);
     case 23:
-      return scan(kF11, out);
+      return scan(kScanF11, out);
     case 24:
-      return scan(kF12, out);
+      return scan(kScanF12, out);
     default:
       break;
   }
-  if (n >= 11 && n <= 15) return scan(static_cast<uint8_t>(kF1 + (n - 11)), out);
-  if (n >= 17 && n <= 21) return scan(static_cast<uint8_t>(kF1 + 5 + (n - 17)), out);
+  if (n >= 11 && n <= 15) return scan(static_cast<uint8_t>(kScanF1 + (n - 11)), out);
+  if (n >= 17 && n <= 21) return scan(static_cast<uint8_t>(kScanF6 + (n - 17)), out);
   return 0;
 }
 
@@ -94,7 +77,7 @@ int keypad_key(uint8_t final_byte, KeyPress* out) {
     return one(static_cast<uint8_t>('0' + (final_byte - 'p')), out);
   switch (final_byte) {
     case 'M':
-      return one(13, out);
+      return one(kKeyEnter, out);
     case 'k':
       return one('+', out);
     case 'm':
@@ -113,6 +96,10 @@ int keypad_key(uint8_t final_byte, KeyPress* out) {
       return 0;
   }
 }
+
+// A numeric parameter stops growing here: no key's number has four digits, and a larger
+// one need only stay too large to be a key.
+constexpr int kParameterCap = 1000;
 
 bool is_final(uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
@@ -148,7 +135,7 @@ int KeyDecoder::feed(uint8_t byte, int64_t now_ns, KeyPress* out) {
         state_ = State::string;
       } else if (byte == 0x1B) {
         // Escape pressed twice: the first one stands alone.
-        n += one(27, out + n);
+        n += one(kKeyEscape, out + n);
       } else if (byte >= 0x20 && byte <= 0x2F) {
         state_ = State::escape_intermediate;
       } else {
@@ -185,7 +172,7 @@ int KeyDecoder::feed(uint8_t byte, int64_t now_ns, KeyPress* out) {
           if (param_count_ == 0) param_count_ = 1;
           if (param_count_ <= 2) {
             int& p = params_[param_count_ - 1];
-            if (p < 1000) p = p * 10 + (byte - '0');
+            if (p < kParameterCap) p = p * 10 + (byte - '0');
           }
           if (param_count_ == 1) first_digits_ = true;
         } else if (byte == ';' || byte == ':') {
@@ -203,7 +190,7 @@ int KeyDecoder::feed(uint8_t byte, int64_t now_ns, KeyPress* out) {
       // The Linux console's F1..F5: "ESC [ [ A" to "ESC [ [ E".
       reset();
       if (byte >= 'A' && byte <= 'E')
-        return n + scan(static_cast<uint8_t>(kF1 + (byte - 'A')), out + n);
+        return n + scan(static_cast<uint8_t>(kScanF1 + (byte - 'A')), out + n);
       if (is_final(byte)) return n;
       return n + ground(byte, out + n);
 
@@ -254,8 +241,8 @@ int KeyDecoder::ground(uint8_t byte, KeyPress* out) {
     return 0;
   }
   // Ctrl-@ would be 0, half of a two-code key; the terminal's Backspace sends DEL.
-  if (byte == 0) return 0;
-  if (byte == 0x7F) return one(8, out);
+  if (byte == kKeyExtended) return 0;
+  if (byte == 0x7F) return one(kKeyBackspace, out);
   if (byte < 0x80) return one(byte, out);
   if (!utf8_) {
     // Outside UTF-8, the 8-bit forms of the sequences' introducers.
@@ -309,7 +296,7 @@ void KeyDecoder::start_csi() {
 
 int KeyDecoder::finish_csi(uint8_t final_byte, KeyPress* out) {
   if (final_byte == '~') return first_digits_ ? tilde_key(params_[0], out) : 0;
-  if (final_byte == 'Z') return scan(kBackTab, out);
+  if (final_byte == 'Z') return scan(kScanBackTab, out);
   // "ESC [ row ; column R" reports the cursor's place; F1..F4 with a modifier is "1;m".
   if (final_byte >= 'P' && final_byte <= 'S' && param_count_ >= 2 &&
       !(param_count_ == 2 && params_[0] == 1 && is_modifier(params_[1])))
@@ -326,7 +313,7 @@ int KeyDecoder::expire(int64_t now_ns, KeyPress* out) {
   if (!pending() || now_ns < deadline()) return 0;
   bool lone_escape = state_ == State::escape;
   reset();
-  return lone_escape ? one(27, out) : 0;
+  return lone_escape ? one(kKeyEscape, out) : 0;
 }
 
 }  // namespace rx

@@ -17,6 +17,10 @@ namespace rx::signals {
 
 namespace {
 
+// Where a signal cannot end the process, it ends with the status a shell gives a program the
+// signal ended: this and the signal's number.
+constexpr int kKilledStatus = 128;
+
 enum class Kind : uint8_t { none, ending, fatal, job_control };
 
 // By the default action. Those that end the program ("terminate"), and the real-time
@@ -50,13 +54,16 @@ Start at_start[NSIG];
 int tty = -1;
 struct termios start_mode;
 bool have_start_mode = false;
+// Attributes off and the modes' leave strings: some tens of bytes on any terminal.
 char reset_bytes[256];
 size_t reset_length = 0;
 int wake_pipe[2] = {-1, -1};
 
 // The stack the fatal handlers run on, so that they still run when the thread's own stack
-// has overflowed. Each thread has its own; this one is the game thread's.
-alignas(16) char alt_stack[64 * 1024];
+// has overflowed. Each thread has its own; this one is the game thread's. The handlers need
+// little; the size leaves room for the C library's own frames under them.
+constexpr size_t kAltStackBytes = 64 * 1024;
+alignas(16) char alt_stack[kAltStackBytes];
 
 // Lock-free atomics: a handler may set one while the host takes them, and an exchange loses
 // no signal that lands in between.
@@ -99,7 +106,7 @@ void wake() {
   sigaddset(&set, signo);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(signo);
-  _exit(128 + signo);
+  _exit(kKilledStatus + signo);
 }
 
 void on_signal(int signo) {
@@ -132,7 +139,7 @@ void on_fatal(int signo) {
   // SA_RESETHAND has put the default action back; SA_NODEFER lets raise() take it now.
   restore_from_handler();
   raise(signo);
-  _exit(128 + signo);
+  _exit(kKilledStatus + signo);
 }
 
 void set_handler(int signo, void (*handler)(int), int flags) {

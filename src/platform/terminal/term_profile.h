@@ -1,13 +1,25 @@
 // The terminal description's strings for drawing and for the terminal's modes, read once
-// the description is loaded (terminfo::load).
+// the description is loaded (terminfo::load). Plain values: the writer and the host each
+// keep their copy, and tests build profiles of their own without a description.
 #pragma once
 
 #include <string>
 
-#include "platform/terminal/tty_writer.h"
+#include "platform/terminal/colour_map.h"
 
 namespace rx {
 
+// What the tty writer draws with.
+struct TermProfile {
+  ColourDepth depth = ColourDepth::none;
+  bool bce = false;   // erasing fills with the current background, not the default one
+  bool xenl = false;  // the last column can be written without the line wrapping at once
+  std::string sgr0, bold, rev, smacs, rmacs, clear, el, cub1;
+  std::string setaf[16];  // by the terminal's colour number
+  std::string setab[8];
+  std::string (*cup)(int row, int col) = nullptr;  // from 0
+  std::string (*cuf)(int n) = nullptr;             // may be missing
+};
 TermProfile load_term_profile();
 
 // What the program switches on for its run, and what gives the terminal back: at start and

@@ -1,13 +1,97 @@
-// The host on a real terminal: /dev/tty and its terminfo description, so standard output
-// stays free.
+// The Host on a terminal that the session (terminal_session.h) has taken, driven with the
+// strings of its terminfo description: shows the screen model cell by cell, only what
+// changed, and never waits on the terminal without a bound; sets the terminal's modes and
+// gives them back; reads the tty's bytes itself and decodes them into key presses; waits on
+// absolute deadlines of the monotonic clock; answers resize, suspend and the signals that
+// end the program.
 #pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/game_clock.h"
+#include "platform/terminal/glyph_map.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_fit.h"
+#include "platform/terminal/term_profile.h"
+#include "platform/terminal/tty_writer.h"
 
 namespace rx {
 
-// Opens the terminal, installs the terminal host, runs game_main, gives the terminal back as
-// it was found and only then writes what the game sent to standard output. Returns
-// game_main's result, or 1 (after a one-line message on standard error) when there is no
-// terminal to play on or standard output cannot be written.
-int run_on_terminal(int (*game_main)());
+class TerminalHost final : public Host {
+ public:
+  // tty is the terminal, open both ways and non-blocking, with its description loaded; the
+  // host puts it into program_mode and the program's modes at once.
+  TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes, const termios& start_mode,
+               const termios& program_mode);
+
+  int64_t now_ns() override;
+  void present(const Screen& screen) override;
+  void wait_until(int64_t deadline_ns) override;
+  void wait_key() override;
+  void tone(int64_t t_ns, uint16_t divisor) override;
+  void write_stdout(const char* data, size_t n) override;
+
+  // Silences the tone and gives the terminal back; what the game wrote to standard output
+  // is kept for after.
+  void close_terminal();
+  const std::string& stdout_bytes() const { return stdout_; }
+
+ private:
+  // What every wake-up does: signals first, then every byte the tty holds.
+  struct Wake {
+    bool input;   // the terminal has bytes
+    bool signal;  // a signal wrote to its pipe
+  };
+  void service(Wake wake);
+  void read_input();
+  void push(const KeyPress* presses, int n);
+  Wake sleep_until(int64_t real_deadline_ns);
+
+  void fit_to_terminal();
+  void repaint();
+  void show_cursor(const Screen& screen);
+  void flush();
+  void give_back();
+  void take_back();
+  void show_too_small();
+  void suspend();
+  [[noreturn]] void end_by(int signo);
+
+  void hold(GameClock::Hold h);
+  void release(GameClock::Hold h);
+
+  int tty_;
+  bool utf8_;
+  bool open_ = true;
+  bool stalled_ = false;  // the last update found the terminal not reading
+  TermModes modes_;
+  termios start_mode_;
+  termios program_mode_;
+
+  Glyph glyphs_[256];
+  TtyWriter writer_;
+  std::string out_;  // the bytes of one update, written to the terminal at once
+  KeyDecoder decoder_;
+  GameClock clock_;
+  Placement place_{};
+  int lines_ = 0;
+  int cols_ = 0;
+
+  bool shown_valid_ = false;
+  uint64_t shown_serial_ = ~uint64_t(0);
+  uint32_t shown_bells_ = 0;
+  int cursor_state_ = -1;  // 0 hidden, 1 shown, -1 not known
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
+
+  uint16_t divisor_ = 0;  // the tone sounding, to silence and resume it across a hold
+  std::string stdout_;
+};
 
 }  // namespace rx

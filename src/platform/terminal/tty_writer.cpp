@@ -1,6 +1,7 @@
 #include "platform/terminal/tty_writer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -22,10 +23,24 @@ void append_glyph(const Glyph& g, std::string& out) {
 // background, and it never looks the same as one, so that the next frame writes every cell.
 constexpr Cell kUnknownCell{0xFF, 0, 0xFF};
 
+// The cheapest move right: up to this many cells written again cost no more than the
+// shortest cursor-forward sequence ("ESC [ n C", four bytes) when each is one byte.
+constexpr int kMaxRewrittenGap = 4;
+
+// Clearing the terminal first and drawing only what is not blank pays once more than half
+// the screen changed and more than half of the new one is black blanks: the clear is a few
+// bytes, the blanks it spares are at least a quarter of the screen.
+constexpr int kHalfTheScreen = kRows * kCols / 2;
+
+// Ending a row with one erase (a move, the pen, then "ESC [ K") pays only when at least this
+// many of the cells it covers differ from what the terminal shows; fewer cost less written
+// one by one.
+constexpr int kMinErasedCells = 4;
+
 }  // namespace
 
-TtyWriter::TtyWriter(const TermProfile& profile, const Glyph* glyphs)
-    : p_(profile), glyphs_(glyphs) {}
+TtyWriter::TtyWriter(TermProfile profile, const Glyph* glyphs)
+    : p_(std::move(profile)), glyphs_(glyphs) {}
 
 void TtyWriter::place(int lines, int cols, int top, int left) {
   lines_ = lines;
@@ -46,12 +61,12 @@ TtyWriter::Pen TtyWriter::pen_for(const Cell& c) const {
   const int fg = c.fg & 15, bg = c.bg & 7;
   switch (p_.depth) {
     case ColourDepth::sixteen:
-      pen.fg = fg >= 8 ? 8 + curses_colour(fg - 8) : curses_colour(fg);
-      pen.bg = curses_colour(bg);
+      pen.fg = fg >= 8 ? 8 + terminal_colour(fg - 8) : terminal_colour(fg);
+      pen.bg = terminal_colour(bg);
       break;
     case ColourDepth::eight:
-      pen.fg = curses_colour(fg & 7);
-      pen.bg = curses_colour(bg);
+      pen.fg = terminal_colour(fg & 7);
+      pen.bg = terminal_colour(bg);
       pen.bold = fg >= 8;
       break;
     case ColourDepth::none:
@@ -116,7 +131,7 @@ void TtyWriter::use(const Pen& want, bool is_blank, std::string& out) {
 // again, when they need no other pen.
 bool TtyWriter::rewrite_gap(int row, int col, std::string& out) {
   const int y = row - top_, from = col_ - left_, to = col - left_;
-  if (y < 0 || y >= kRows || from < 0 || to > kCols || to - from > 4) return false;
+  if (y < 0 || y >= kRows || from < 0 || to > kCols || to - from > kMaxRewrittenGap) return false;
   for (int x = from; x < to; ++x) {
     const Cell& c = shown_[y][x];
     const Pen want = pen_for(c);
@@ -199,7 +214,7 @@ void TtyWriter::frame(const Screen& s, std::string& out) {
   }
   if (!shown_known_) {
     clear_all(p_.bce ? 0 : -1, out);
-  } else if (p_.bce && !p_.clear.empty() && differing > kRows * kCols / 2) {
+  } else if (p_.bce && !p_.clear.empty() && differing > kHalfTheScreen) {
     // Most of the screen changed (a level drawn whole, the menu after a game): clearing
     // first and drawing what is not blank is cheaper than overwriting cell by cell.
     int changed = 0, black = 0;
@@ -208,7 +223,7 @@ void TtyWriter::frame(const Screen& s, std::string& out) {
         if (!looks_same(s.cells[y][x], shown_[y][x])) ++changed;
         if (blank(s.cells[y][x]) && s.cells[y][x].bg == 0) ++black;
       }
-    if (changed > kRows * kCols / 2 && black > kRows * kCols / 2) {
+    if (changed > kHalfTheScreen && black > kHalfTheScreen) {
       clear_all(0, out);
       for (bool& c : row_changed) c = true;
     }
@@ -226,7 +241,7 @@ void TtyWriter::frame(const Screen& s, std::string& out) {
           --eol;
         int stale = 0;
         for (int x = eol; x < kCols; ++x) stale += !looks_same(s.cells[y][x], shown_[y][x]);
-        if (stale < 4) eol = kCols;
+        if (stale < kMinErasedCells) eol = kCols;
       }
     }
     for (int x = 0; x < eol; ++x) {

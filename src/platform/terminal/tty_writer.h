@@ -10,23 +10,15 @@
 #include "platform/console.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/glyph_map.h"
+#include "platform/terminal/term_profile.h"
 
 namespace rx {
 
-struct TermProfile {
-  ColourDepth depth = ColourDepth::none;
-  bool bce = false;   // erasing fills with the current background, not the default one
-  bool xenl = false;  // the last column can be written without the line wrapping at once
-  std::string sgr0, bold, rev, smacs, rmacs, clear, el, cub1;
-  std::string setaf[16];  // by the terminal's colour number
-  std::string setab[8];
-  std::string (*cup)(int row, int col) = nullptr;  // from 0
-  std::string (*cuf)(int n) = nullptr;             // may be missing
-};
-
 class TtyWriter {
  public:
-  TtyWriter(const TermProfile& profile, const Glyph* glyphs);
+  TtyWriter(TermProfile profile, const Glyph* glyphs);
+
+  const TermProfile& profile() const { return p_; }
 
   // The terminal's size, and where the model's top left cell stands on it.
   void place(int lines, int cols, int top, int left);
@@ -38,8 +30,8 @@ class TtyWriter {
   // Appends to out the bytes that make the terminal show s.
   void frame(const Screen& s, std::string& out);
 
-  // Attributes and colours back to the terminal's own before it is handed back: the terminal
-  // library knows nothing of what this writer set.
+  // Attributes, colours and the character set back to the terminal's own before it is
+  // handed back: the shell and the programs after the game expect them so.
   void release(std::string& out);
 
   // Leaves the terminal's cursor on the model's cell (row, col), from 0.
@@ -67,7 +59,7 @@ class TtyWriter {
   void put(int row, int col, const Cell& c, std::string& out);
   void clear_all(int bg, std::string& out);
 
-  const TermProfile& p_;
+  TermProfile p_;
   const Glyph* glyphs_;
   int lines_ = kRows, cols_ = kCols, top_ = 0, left_ = 0;
   Cell shown_[kRows][kCols];

@@ -1,0 +1,34 @@
+// The host on a real terminal: /dev/tty and its terminfo description, so standard output
+// stays free. Who owns what:
+// - the session (terminal_session.cpp): the terminal's lifetime. It opens /dev/tty, one
+//   non-blocking descriptor both ways; loads the description; notes the start mode and
+//   installs the signal handlers before anything changes; opens the audio; runs the game on
+//   a TerminalHost; then has the host close (the terminal given back first, the audio
+//   after), puts the handlers back, unloads the description, and only then writes the
+//   farewell to standard output.
+// - terminfo.cpp: every look-up in the description (setupterm, tigetstr, tigetflag,
+//   tigetnum, tiparm) and the removal of padding; the only code that includes curses.
+//   term_profile.cpp picks the strings the writer and the modes are made of.
+// - the host (terminal_host.cpp): the Host the game calls. It owns the tty's modes (the
+//   program's and the start's), the mode strings (own screen, line-drawing set, insert off,
+//   wrapping on, keypad, cursor shown or hidden), the game clock's holds (terminal too
+//   small, suspended), reading the tty's bytes, bounded writes, giving all of it back at
+//   the end and around a suspend, and setting it again after a continue.
+// - the writer (tty_writer.cpp): the pen, the cursor's place and the cells the terminal
+//   shows; it keeps the drawing strings (TermProfile) by value.
+// - the key decoder: bytes to key codes, its Escape wait included.
+// - signals.cpp: the handlers. One that asks the program to end only notes the signal and
+//   wakes the host; one for a crash, on any thread, may still silence the audio, send the
+//   reset sequence (attributes off and the modes' leave strings, made at start) and set the
+//   start mode, nothing else.
+#pragma once
+
+namespace rx {
+
+// Opens the terminal, installs the terminal host, runs game_main, gives the terminal back as
+// it was found and only then writes what the game sent to standard output. Returns
+// game_main's result, or 1 (after a one-line message on standard error) when there is no
+// terminal to play on or standard output cannot be written.
+int run_on_terminal(int (*game_main)());
+
+}  // namespace rx

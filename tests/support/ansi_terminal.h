@@ -1,0 +1,54 @@
+// An ANSI terminal for the tty writer's tests, without a terminal description: the drawing
+// strings a description of the common kind holds, and a model of the terminal that replays
+// what the writer sends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/term_profile.h"
+
+namespace rx {
+
+std::string ansi_cup(int row, int col);  // from 0
+std::string ansi_cuf(int n);
+
+// The strings of a terminal with 16 colours (or 8, or none) that draws lines by designating
+// the line-drawing set.
+TermProfile ansi_profile(ColourDepth depth, bool bce, bool xenl);
+
+// A terminal of the given size: cursor moves, SGR, erase in line and display (in the current
+// background where it has bce, never in reverse video), the line-drawing set (designated with
+// ESC ( or shifted to), UTF-8, and the right margin's wrap (delayed where it has xenl) with
+// scrolling at the bottom. A byte or sequence it does not know fails the test.
+struct VtModel {
+  struct Kind {
+    int lines, cols;
+    bool bce, xenl, utf8;
+  };
+  struct VtCell {
+    char32_t ch = U' ';
+    bool acs = false;
+    int fg = -1, bg = -1;  // -1 the terminal's own colour
+    bool bold = false, rev = false;
+  };
+  explicit VtModel(const Kind& k)
+      : kind(k), cells(size_t(k.lines), std::vector<VtCell>(size_t(k.cols))) {}
+
+  Kind kind;
+  std::vector<std::vector<VtCell>> cells;
+  int row = 0, col = 0, fg = -1, bg = -1;
+  bool bold = false, rev = false, acs = false, wrap_pending = false;
+
+  void feed(const std::string& s);
+
+ private:
+  VtCell erased() const { return {U' ', false, -1, kind.bce ? bg : -1, false, false}; }
+  void scroll();
+  void newline();
+  void print(char32_t ch);
+  void csi(const std::string& params, char final);
+};
+
+}  // namespace rx
