@@ -5,10 +5,14 @@ Runs build/ringelix in an 80x25 pty (TERM=xterm-256color, UTF-8), drives it with
 timestamps every byte it writes and prints a table and then, as its last line, the same
 figures as one line of JSON. A figure, never a test: nothing here fails on time.
 
-    python3 bench/ptybench.py [--build DIR] [--quick]
+    python3 bench/ptybench.py [--build DIR] [--quick] [--busy N]
+
+With --busy N the same measurements run with N busy loops beside the game (one per core:
+--busy 0 for as many as there are cores), started before and ended after them.
 """
 
 import argparse
+import array
 import fcntl
 import json
 import os
@@ -23,6 +27,9 @@ import termios
 import time
 
 GAP = 0.004  # bytes closer together than this belong to one terminal update
+RATE = 48000  # of the captured sound
+CLOCK_HZ = 1193181
+RAMP = RATE // 1000  # samples over which a tone fades out once it is stopped
 
 
 class Game:
@@ -39,6 +46,7 @@ class Game:
 
         def child_setup():
             os.setsid()
+            os.setpriority(os.PRIO_PROCESS, 0, 0)  # the game at the usual priority
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         self.t0 = time.monotonic()
@@ -214,6 +222,7 @@ def run_main(exe, quick):
         res["tick_bytes_body_p90"] = pct(body, 90)
         per = tick_periods([ticks[t] for t in sorted(ticks) if t >= 2])
         err = [p - 50.0 for p in per if p < 75.0]  # ticks with a goody sound would count 75 ms more
+        res["tick50_slope_ms"], res["tick50_slope_ticks"] = tick_slope(ticks)
         res["tick50_err_median_ms"] = statistics.median(err)
         res["tick50_err_p99_ms"] = pct(err, 99)
         res["tick50_err_max_ms"] = max(err)
@@ -249,6 +258,26 @@ def run_main(exe, quick):
     return res
 
 
+def tick_slope(ticks):
+    """The least-squares slope of the frame times of play at speed 8 against the tick's
+    number: the tick's length over the whole run, however its single frames wobble. A tick
+    that sounded the goody (75 ms more) moves the later frames; that is taken out."""
+    xs, ys, shift, last = [], [], 0.0, None
+    for t in sorted(ticks):
+        if t < 2:
+            continue
+        at = ticks[t][0] * 1000.0
+        if last is not None and at - last[1] > 100.0:
+            shift += 75.0
+        last = (t, at)
+        xs.append(float(t))
+        ys.append(at - shift)
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    slope = (sum((x - mx) * (y - my) for x, y in zip(xs, ys))
+             / sum((x - mx) ** 2 for x in xs))
+    return slope, len(xs)
+
+
 def run_speed1(exe, ticks):
     g = Game(exe)
     try:
@@ -281,6 +310,100 @@ def run_audio(exe):
         os.unlink(conf.name)
 
 
+def pitch(hz):
+    return CLOCK_HZ / (CLOCK_HZ // hz)
+
+
+# The pitch of each 1 ms step: the start-up sweep and the level sound.
+START_SWEEP = [pitch(f) for f in range(500, 1000, 3)]
+LEVEL_SOUND = [pitch(f) for f in range(1000, 2000, 4)] + [pitch(f) for f in range(2000, 1000, -4)]
+
+
+def sounding_stretches(samples, gap=RATE // 100):
+    """(first, end) of each run of sound; silence shorter than `gap` belongs to the run."""
+    runs, first, last = [], None, None
+    for n, v in enumerate(samples):
+        if v == 0:
+            continue
+        if first is None:
+            first = n
+        elif n - last > gap:
+            runs.append((first, last + 1))
+            first = n
+        last = n
+    if first is not None:
+        runs.append((first, last + 1))
+    return runs
+
+
+def cycles(samples, first, end):
+    """(middle in ms from `first`, pitch in Hz) of each cycle, from one sign change to the
+    next but one."""
+    edges, last = [], None
+    for n in range(first, end):
+        v = samples[n]
+        if v == 0:
+            continue
+        if last and (last[1] < 0) != (v < 0):
+            i, a = last
+            edges.append(i + (n - i) * a / (a - v))
+        last = (n, v)
+    return [(((e0 + e2) / 2 - first) * 1000 / RATE, RATE / (e2 - e0))
+            for e0, e2 in zip(edges, edges[2:])]
+
+
+def off_line_pct(samples, stretch, steps):
+    """The largest distance of a cycle's pitch from the pitch line, in %: the line joins the
+    steps' pitches at the middles of their milliseconds, as they fall on the timeline."""
+    worst = 0.0
+    for at, hz in cycles(samples, *stretch):
+        x = min(max(at - 0.5, 0.0), len(steps) - 1.0)
+        k = min(int(x), len(steps) - 2)
+        line = steps[k] + (steps[k + 1] - steps[k]) * (x - k)
+        worst = max(worst, abs(hz - line) / line * 100.0)
+    return worst
+
+
+def run_sound_timing(exe):
+    """The start-up sweep and a level sound as the audio device got them, through the ALSA
+    file plugin: their lengths and how far their pitch strays from its line."""
+    tmp = tempfile.mkdtemp(prefix="rx-bench-")
+    conf, capture = os.path.join(tmp, "capture.conf"), os.path.join(tmp, "sound.raw")
+    with open(conf, "w") as f:
+        f.write('pcm.!default { type file slave.pcm { type null } file "%s" format "raw" }\n'
+                % capture)
+    g = Game(exe, {"RINGELIX_AUDIO": "default", "ALSA_CONFIG_PATH": conf})
+    try:
+        g.wait_text(b"Beenden mit Escape")
+        g.key(b"s")
+        g.pump(0.3)  # the menu reads its keys every 75 ms
+        g.key(b"1")
+        g.wait_text(b"Punkte")
+        g.key(b"l")
+        g.wait_text(b"Taste")
+        g.key(b"\x1b")  # the box takes it once the level sound has played
+        g.key(b"\x1b")
+        g.wait_text(b"Beenden mit Escape", timeout=20)
+        g.key(b"\x1b")
+        g.proc.wait(timeout=5)
+    finally:
+        g.close()
+    samples = array.array("h")
+    with open(capture, "rb") as f:
+        samples.frombytes(f.read())
+    for name in (conf, capture):
+        os.unlink(name)
+    os.rmdir(tmp)
+    stretches = sounding_stretches(samples)
+    res = {"sound_stretches": len(stretches)}
+    for key, stretch, steps in zip(("start_sweep", "level_sound"), stretches,
+                                   (START_SWEEP, LEVEL_SOUND)):
+        # From the first change to the last: the sound less its fade-out after the last.
+        res[key + "_ms"] = (stretch[1] - stretch[0] - RAMP) * 1000.0 / RATE
+        res[key + "_off_line_pct"] = off_line_pct(samples, stretch, steps)
+    return res
+
+
 def run_allocs(exe):
     """Heap allocations per tick, from the benchmark build with the allocation hook."""
     r, w = os.pipe()
@@ -303,19 +426,51 @@ def run_allocs(exe):
         os.close(r)
 
 
+def start_busy_loops(n):
+    """n busy loops in a session of their own, as a build in another terminal would be."""
+    proc = subprocess.Popen(["sh", "-c", "for i in $(seq %d); do (while :; do :; done) & done; wait"
+                             % n], start_new_session=True,
+                            preexec_fn=lambda: os.setpriority(os.PRIO_PROCESS, 0, 0))
+    time.sleep(0.5)  # they have started, and the scheduler has seen them
+    return proc, n
+
+
+def stop_busy_loops(proc):
+    os.killpg(proc.pid, signal.SIGKILL)
+    proc.wait()
+
+
 def main():
     ap = argparse.ArgumentParser()
     here = os.path.dirname(os.path.abspath(__file__))
     ap.add_argument("--build", default=os.path.join(here, "..", "build"))
     ap.add_argument("--alloc-exe", default=None, help="benchmark build with the allocation hook")
     ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--busy", type=int, default=None, metavar="N",
+                    help="busy loops beside the game; 0: one per core")
     a = ap.parse_args()
     exe = os.path.join(a.build, "ringelix")
-    res = run_main(exe, a.quick)
-    res.update(run_speed1(exe, 8 if a.quick else 25))
-    res.update(run_audio(exe))
-    if a.alloc_exe:
-        res.update(run_allocs(a.alloc_exe))
+    busy = None
+    if a.busy is not None:
+        busy = start_busy_loops(a.busy or os.cpu_count())
+        # The measuring end of the pty is read a little ahead of everyone else, so that the
+        # times it takes are the game's, not its own waits for a core (root only; the game and
+        # the loops keep the usual priority).
+        try:
+            os.setpriority(os.PRIO_PROCESS, 0, -10)
+        except OSError:
+            pass
+    try:
+        res = {"busy_loops": busy[1] if busy else 0, "load_before": os.getloadavg()[0]}
+        res.update(run_main(exe, a.quick))
+        res.update(run_speed1(exe, 8 if a.quick else 25))
+        res.update(run_audio(exe))
+        res.update(run_sound_timing(exe))
+        if a.alloc_exe:
+            res.update(run_allocs(a.alloc_exe))
+    finally:
+        if busy:
+            stop_busy_loops(busy[0])
 
     rows = [
         ("bytes per tick, no body (median / p90)", "%s / %s" % (res["tick_bytes_empty_median"], res["tick_bytes_empty_p90"])),
@@ -324,6 +479,9 @@ def main():
         ("menu draw (bytes)", res["menu_draw_bytes"]),
         ("first frame incl. terminal set-up (bytes)", res["first_frame_bytes"]),
         ("tick error at 50 ms: median / p99 / max (ms)", "%.3f / %.3f / %.3f" % (res["tick50_err_median_ms"], res["tick50_err_p99_ms"], res["tick50_err_max_ms"])),
+        ("tick at speed 8, least-squares slope (ms, over ticks)", "%.4f (%d)" % (res["tick50_slope_ms"], res["tick50_slope_ticks"])),
+        ("start-up sweep: length (ms) / off its pitch line (max %)", "%.2f / %.2f" % (res.get("start_sweep_ms", float("nan")), res.get("start_sweep_off_line_pct", float("nan")))),
+        ("level sound: length (ms) / off its pitch line (max %)", "%.2f / %.2f" % (res.get("level_sound_ms", float("nan")), res.get("level_sound_off_line_pct", float("nan")))),
         ("tick error at 500 ms: median / p99 / max (ms)", "%.3f / %.3f / %.3f" % (res["tick500_err_median_ms"], res["tick500_err_p99_ms"], res["tick500_err_max_ms"])),
         ("CPU in the menu (% of a core) / wake-ups per s", "%.3f / %.1f" % (res["menu_cpu_pct"], res["menu_wakeups_per_s"])),
         ("CPU in play at speed 8 (% of a core) / wake-ups per tick", "%.3f / %.2f" % (res["play_cpu_pct"], res["play_wakeups_per_tick"])),
@@ -331,6 +489,7 @@ def main():
         ("first menu frame, audio off / on (ms)", "%.1f / %.1f" % (res["first_menu_frame_ms"], res["first_menu_frame_ms_audio_on"])),
         ("heap allocations per tick in play", res.get("allocs_per_tick", "not measured (no --alloc-exe)")),
     ]
+    rows.insert(0, ("busy loops beside the game / load average before", "%d / %.2f" % (res["busy_loops"], res["load_before"])))
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print("%-*s  %s" % (width, name, value))
