@@ -223,6 +223,7 @@ def run_main(exe, quick):
         per = tick_periods([ticks[t] for t in sorted(ticks) if t >= 2])
         err = [p - 50.0 for p in per if p < 75.0]  # ticks with a goody sound would count 75 ms more
         res["tick50_slope_ms"], res["tick50_slope_ticks"] = tick_slope(ticks)
+        res["tick50_longest_ms"] = max(per)
         res["tick50_err_median_ms"] = statistics.median(err)
         res["tick50_err_p99_ms"] = pct(err, 99)
         res["tick50_err_max_ms"] = max(err)
@@ -258,24 +259,24 @@ def run_main(exe, quick):
     return res
 
 
+HEAD = "\u263b".encode()  # the snake's head: every tick of play draws it once
+
+
 def tick_slope(ticks):
     """The least-squares slope of the frame times of play at speed 8 against the tick's
-    number: the tick's length over the whole run, however its single frames wobble. A tick
-    that sounded the goody (75 ms more) moves the later frames; that is taken out."""
-    xs, ys, shift, last = [], [], 0.0, None
+    number: the tick's length over the whole run, however its single frames wobble. The
+    number is counted in heads drawn, so that frames the reader got as one (it was late
+    itself) still count as the ticks they are, timed by the last of them."""
+    xs, ys, n = [], [], 0
     for t in sorted(ticks):
-        if t < 2:
-            continue
-        at = ticks[t][0] * 1000.0
-        if last is not None and at - last[1] > 100.0:
-            shift += 75.0
-        last = (t, at)
-        xs.append(float(t))
-        ys.append(at - shift)
+        n += max(1, ticks[t][2].count(HEAD))
+        if t >= 2:
+            xs.append(float(n))
+            ys.append(ticks[t][0] * 1000.0)
     mx, my = statistics.fmean(xs), statistics.fmean(ys)
     slope = (sum((x - mx) * (y - my) for x, y in zip(xs, ys))
              / sum((x - mx) ** 2 for x in xs))
-    return slope, len(xs)
+    return slope, n - 1
 
 
 def run_speed1(exe, ticks):
@@ -426,6 +427,22 @@ def run_allocs(exe):
         os.close(r)
 
 
+def reader_ahead():
+    """Moves this process into a session of its own, ahead of the others: the group's
+    priority is the caller's session's too, and that must not outlive the benchmark."""
+    try:
+        os.setsid()
+    except OSError:
+        pass  # already leads a session: runs as it is
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, -10)
+        if os.path.exists("/proc/self/autogroup") and os.getsid(0) == os.getpid():
+            with open("/proc/self/autogroup", "w") as f:
+                f.write("-10")
+    except OSError:
+        pass
+
+
 def start_busy_loops(n):
     """n busy loops in a session of their own, as a build in another terminal would be."""
     proc = subprocess.Popen(["sh", "-c", "for i in $(seq %d); do (while :; do :; done) & done; wait"
@@ -453,13 +470,11 @@ def main():
     busy = None
     if a.busy is not None:
         busy = start_busy_loops(a.busy or os.cpu_count())
-        # The measuring end of the pty is read a little ahead of everyone else, so that the
-        # times it takes are the game's, not its own waits for a core (root only; the game and
-        # the loops keep the usual priority).
-        try:
-            os.setpriority(os.PRIO_PROCESS, 0, -10)
-        except OSError:
-            pass
+        # The measuring end of the pty is read ahead of everyone else, so that the times it
+        # takes are the game's, not its own waits for a core. Root only; the game and the
+        # loops, each a session of its own, keep the usual priority. Where the scheduler
+        # groups processes by session, only the group's priority counts.
+        reader_ahead()
     try:
         res = {"busy_loops": busy[1] if busy else 0, "load_before": os.getloadavg()[0]}
         res.update(run_main(exe, a.quick))
@@ -479,7 +494,7 @@ def main():
         ("menu draw (bytes)", res["menu_draw_bytes"]),
         ("first frame incl. terminal set-up (bytes)", res["first_frame_bytes"]),
         ("tick error at 50 ms: median / p99 / max (ms)", "%.3f / %.3f / %.3f" % (res["tick50_err_median_ms"], res["tick50_err_p99_ms"], res["tick50_err_max_ms"])),
-        ("tick at speed 8, least-squares slope (ms, over ticks)", "%.4f (%d)" % (res["tick50_slope_ms"], res["tick50_slope_ticks"])),
+        ("tick at speed 8: least-squares slope (ms, over ticks) / longest (ms)", "%.4f (%d) / %.2f" % (res["tick50_slope_ms"], res["tick50_slope_ticks"], res["tick50_longest_ms"])),
         ("start-up sweep: length (ms) / off its pitch line (max %)", "%.2f / %.2f" % (res.get("start_sweep_ms", float("nan")), res.get("start_sweep_off_line_pct", float("nan")))),
         ("level sound: length (ms) / off its pitch line (max %)", "%.2f / %.2f" % (res.get("level_sound_ms", float("nan")), res.get("level_sound_off_line_pct", float("nan")))),
         ("tick error at 500 ms: median / p99 / max (ms)", "%.3f / %.3f / %.3f" % (res["tick500_err_median_ms"], res["tick500_err_p99_ms"], res["tick500_err_max_ms"])),
