@@ -443,6 +443,14 @@ def reader_ahead():
         pass
 
 
+def steal_s():
+    """CPU time the machine's host took from this machine's processors, summed, in seconds:
+    when it is not 0, every thread here may stall whatever its priority."""
+    with open("/proc/stat") as f:
+        fields = f.readline().split()
+    return int(fields[8]) / os.sysconf("SC_CLK_TCK") if len(fields) > 8 else 0.0
+
+
 def start_busy_loops(n):
     """n busy loops in a session of their own, as a build in another terminal would be."""
     proc = subprocess.Popen(["sh", "-c", "for i in $(seq %d); do (while :; do :; done) & done; wait"
@@ -477,12 +485,14 @@ def main():
         reader_ahead()
     try:
         res = {"busy_loops": busy[1] if busy else 0, "load_before": os.getloadavg()[0]}
+        steal0 = steal_s()
         res.update(run_main(exe, a.quick))
         res.update(run_speed1(exe, 8 if a.quick else 25))
         res.update(run_audio(exe))
         res.update(run_sound_timing(exe))
         if a.alloc_exe:
             res.update(run_allocs(a.alloc_exe))
+        res["steal_s"] = steal_s() - steal0
     finally:
         if busy:
             stop_busy_loops(busy[0])
@@ -504,7 +514,7 @@ def main():
         ("first menu frame, audio off / on (ms)", "%.1f / %.1f" % (res["first_menu_frame_ms"], res["first_menu_frame_ms_audio_on"])),
         ("heap allocations per tick in play", res.get("allocs_per_tick", "not measured (no --alloc-exe)")),
     ]
-    rows.insert(0, ("busy loops beside the game / load average before", "%d / %.2f" % (res["busy_loops"], res["load_before"])))
+    rows.insert(0, ("busy loops beside the game / load average before / steal (CPU s)", "%d / %.2f / %.2f" % (res["busy_loops"], res["load_before"], res["steal_s"])))
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print("%-*s  %s" % (width, name, value))
