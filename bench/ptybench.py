@@ -12,7 +12,6 @@ With --busy N the same measurements run with N busy loops beside the game (one p
 """
 
 import argparse
-import array
 import fcntl
 import json
 import os
@@ -26,10 +25,12 @@ import tempfile
 import termios
 import time
 
-GAP = 0.004  # bytes closer together than this belong to one terminal update
-RATE = 48000  # of the captured sound
-CLOCK_HZ = 1193181
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import test_audio as captured  # noqa: E402  the captured sound read back as the test reads it
+
+RATE = captured.RATE
 RAMP = RATE // 1000  # samples over which a tone fades out once it is stopped
+GAP = 0.004  # bytes closer together than this belong to one terminal update
 
 
 class Game:
@@ -311,53 +312,11 @@ def run_audio(exe):
         os.unlink(conf.name)
 
 
-def pitch(hz):
-    return CLOCK_HZ / (CLOCK_HZ // hz)
-
-
-# The pitch of each 1 ms step: the start-up sweep and the level sound.
-START_SWEEP = [pitch(f) for f in range(500, 1000, 3)]
-LEVEL_SOUND = [pitch(f) for f in range(1000, 2000, 4)] + [pitch(f) for f in range(2000, 1000, -4)]
-
-
-def sounding_stretches(samples, gap=RATE // 100):
-    """(first, end) of each run of sound; silence shorter than `gap` belongs to the run."""
-    runs, first, last = [], None, None
-    for n, v in enumerate(samples):
-        if v == 0:
-            continue
-        if first is None:
-            first = n
-        elif n - last > gap:
-            runs.append((first, last + 1))
-            first = n
-        last = n
-    if first is not None:
-        runs.append((first, last + 1))
-    return runs
-
-
-def cycles(samples, first, end):
-    """(middle in ms from `first`, pitch in Hz) of each cycle, from one sign change to the
-    next but one."""
-    edges, last = [], None
-    for n in range(first, end):
-        v = samples[n]
-        if v == 0:
-            continue
-        if last and (last[1] < 0) != (v < 0):
-            i, a = last
-            edges.append(i + (n - i) * a / (a - v))
-        last = (n, v)
-    return [(((e0 + e2) / 2 - first) * 1000 / RATE, RATE / (e2 - e0))
-            for e0, e2 in zip(edges, edges[2:])]
-
-
 def off_line_pct(samples, stretch, steps):
     """The largest distance of a cycle's pitch from the pitch line, in %: the line joins the
     steps' pitches at the middles of their milliseconds, as they fall on the timeline."""
     worst = 0.0
-    for at, hz in cycles(samples, *stretch):
+    for at, hz in captured.periods(samples, *stretch):
         x = min(max(at - 0.5, 0.0), len(steps) - 1.0)
         k = min(int(x), len(steps) - 2)
         line = steps[k] + (steps[k + 1] - steps[k]) * (x - k)
@@ -389,16 +348,14 @@ def run_sound_timing(exe):
         g.proc.wait(timeout=5)
     finally:
         g.close()
-    samples = array.array("h")
-    with open(capture, "rb") as f:
-        samples.frombytes(f.read())
+    samples = captured.load(capture)
     for name in (conf, capture):
         os.unlink(name)
     os.rmdir(tmp)
-    stretches = sounding_stretches(samples)
+    stretches = captured.sounding_stretches(samples)
     res = {"sound_stretches": len(stretches)}
     for key, stretch, steps in zip(("start_sweep", "level_sound"), stretches,
-                                   (START_SWEEP, LEVEL_SOUND)):
+                                   (captured.START_SWEEP, captured.LEVEL_SOUND)):
         # From the first change to the last: the sound less its fade-out after the last.
         res[key + "_ms"] = (stretch[1] - stretch[0] - RAMP) * 1000.0 / RATE
         res[key + "_off_line_pct"] = off_line_pct(samples, stretch, steps)
