@@ -5,7 +5,10 @@ Runs build/ringelix in an 80x25 pty (TERM=xterm-256color, UTF-8), drives it with
 timestamps every byte it writes and prints a table and then, as its last line, the same
 figures as one line of JSON. A figure, never a test: nothing here fails on time.
 
-    python3 bench/ptybench.py [--build DIR] [--quick]
+    python3 bench/ptybench.py [--build DIR] [--quick] [--busy N]
+
+With --busy N the same measurements run with N busy loops beside the game (one per core:
+--busy 0 for as many as there are cores), started before and ended after them.
 """
 
 import argparse
@@ -22,6 +25,11 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import test_audio as captured  # noqa: E402  the captured sound read back as the test reads it
+
+RATE = captured.RATE
+RAMP = RATE // 1000  # samples over which a tone fades out once it is stopped
 GAP = 0.004  # bytes closer together than this belong to one terminal update
 
 
@@ -39,6 +47,7 @@ class Game:
 
         def child_setup():
             os.setsid()
+            os.setpriority(os.PRIO_PROCESS, 0, 0)  # the game at the usual priority
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         self.t0 = time.monotonic()
@@ -214,6 +223,8 @@ def run_main(exe, quick):
         res["tick_bytes_body_p90"] = pct(body, 90)
         per = tick_periods([ticks[t] for t in sorted(ticks) if t >= 2])
         err = [p - 50.0 for p in per if p < 75.0]  # ticks with a goody sound would count 75 ms more
+        res["tick50_slope_ms"], res["tick50_slope_ticks"] = tick_slope(ticks)
+        res["tick50_longest_ms"] = max(per)
         res["tick50_err_median_ms"] = statistics.median(err)
         res["tick50_err_p99_ms"] = pct(err, 99)
         res["tick50_err_max_ms"] = max(err)
@@ -249,6 +260,26 @@ def run_main(exe, quick):
     return res
 
 
+HEAD = "\u263b".encode()  # the snake's head: every tick of play draws it once
+
+
+def tick_slope(ticks):
+    """The least-squares slope of the frame times of play at speed 8 against the tick's
+    number: the tick's length over the whole run, however its single frames wobble. The
+    number is counted in heads drawn, so that frames the reader got as one (it was late
+    itself) still count as the ticks they are, timed by the last of them."""
+    xs, ys, n = [], [], 0
+    for t in sorted(ticks):
+        n += max(1, ticks[t][2].count(HEAD))
+        if t >= 2:
+            xs.append(float(n))
+            ys.append(ticks[t][0] * 1000.0)
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    slope = (sum((x - mx) * (y - my) for x, y in zip(xs, ys))
+             / sum((x - mx) ** 2 for x in xs))
+    return slope, n - 1
+
+
 def run_speed1(exe, ticks):
     g = Game(exe)
     try:
@@ -281,6 +312,56 @@ def run_audio(exe):
         os.unlink(conf.name)
 
 
+def off_line_pct(samples, stretch, steps):
+    """The largest distance of a cycle's pitch from the pitch line, in %: the line joins the
+    steps' pitches at the middles of their milliseconds, as they fall on the timeline."""
+    worst = 0.0
+    for at, hz in captured.periods(samples, *stretch):
+        x = min(max(at - 0.5, 0.0), len(steps) - 1.0)
+        k = min(int(x), len(steps) - 2)
+        line = steps[k] + (steps[k + 1] - steps[k]) * (x - k)
+        worst = max(worst, abs(hz - line) / line * 100.0)
+    return worst
+
+
+def run_sound_timing(exe):
+    """The start-up sweep and a level sound as the audio device got them, through the ALSA
+    file plugin: their lengths and how far their pitch strays from its line."""
+    tmp = tempfile.mkdtemp(prefix="rx-bench-")
+    conf, capture = os.path.join(tmp, "capture.conf"), os.path.join(tmp, "sound.raw")
+    with open(conf, "w") as f:
+        f.write('pcm.!default { type file slave.pcm { type null } file "%s" format "raw" }\n'
+                % capture)
+    g = Game(exe, {"RINGELIX_AUDIO": "default", "ALSA_CONFIG_PATH": conf})
+    try:
+        g.wait_text(b"Beenden mit Escape")
+        g.key(b"s")
+        g.pump(0.3)  # the menu reads its keys every 75 ms
+        g.key(b"1")
+        g.wait_text(b"Punkte")
+        g.key(b"l")
+        g.wait_text(b"Taste")
+        g.key(b"\x1b")  # the box takes it once the level sound has played
+        g.key(b"\x1b")
+        g.wait_text(b"Beenden mit Escape", timeout=20)
+        g.key(b"\x1b")
+        g.proc.wait(timeout=5)
+    finally:
+        g.close()
+    samples = captured.load(capture)
+    for name in (conf, capture):
+        os.unlink(name)
+    os.rmdir(tmp)
+    stretches = captured.sounding_stretches(samples)
+    res = {"sound_stretches": len(stretches)}
+    for key, stretch, steps in zip(("start_sweep", "level_sound"), stretches,
+                                   (captured.START_SWEEP, captured.LEVEL_SOUND)):
+        # From the first change to the last: the sound less its fade-out after the last.
+        res[key + "_ms"] = (stretch[1] - stretch[0] - RAMP) * 1000.0 / RATE
+        res[key + "_off_line_pct"] = off_line_pct(samples, stretch, steps)
+    return res
+
+
 def run_allocs(exe):
     """Heap allocations per tick, from the benchmark build with the allocation hook."""
     r, w = os.pipe()
@@ -303,19 +384,75 @@ def run_allocs(exe):
         os.close(r)
 
 
+def reader_ahead():
+    """Moves this process into a session of its own, ahead of the others: the group's
+    priority is the caller's session's too, and that must not outlive the benchmark."""
+    try:
+        os.setsid()
+    except OSError:
+        pass  # already leads a session: runs as it is
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, -10)
+        if os.path.exists("/proc/self/autogroup") and os.getsid(0) == os.getpid():
+            with open("/proc/self/autogroup", "w") as f:
+                f.write("-10")
+    except OSError:
+        pass
+
+
+def steal_s():
+    """CPU time the machine's host took from this machine's processors, summed, in seconds:
+    when it is not 0, every thread here may stall whatever its priority."""
+    with open("/proc/stat") as f:
+        fields = f.readline().split()
+    return int(fields[8]) / os.sysconf("SC_CLK_TCK") if len(fields) > 8 else 0.0
+
+
+def start_busy_loops(n):
+    """n busy loops in a session of their own, as a build in another terminal would be."""
+    proc = subprocess.Popen(["sh", "-c", "for i in $(seq %d); do (while :; do :; done) & done; wait"
+                             % n], start_new_session=True,
+                            preexec_fn=lambda: os.setpriority(os.PRIO_PROCESS, 0, 0))
+    time.sleep(0.5)  # they have started, and the scheduler has seen them
+    return proc, n
+
+
+def stop_busy_loops(proc):
+    os.killpg(proc.pid, signal.SIGKILL)
+    proc.wait()
+
+
 def main():
     ap = argparse.ArgumentParser()
     here = os.path.dirname(os.path.abspath(__file__))
     ap.add_argument("--build", default=os.path.join(here, "..", "build"))
     ap.add_argument("--alloc-exe", default=None, help="benchmark build with the allocation hook")
     ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--busy", type=int, default=None, metavar="N",
+                    help="busy loops beside the game; 0: one per core")
     a = ap.parse_args()
     exe = os.path.join(a.build, "ringelix")
-    res = run_main(exe, a.quick)
-    res.update(run_speed1(exe, 8 if a.quick else 25))
-    res.update(run_audio(exe))
-    if a.alloc_exe:
-        res.update(run_allocs(a.alloc_exe))
+    busy = None
+    if a.busy is not None:
+        busy = start_busy_loops(a.busy or os.cpu_count())
+        # The measuring end of the pty is read ahead of everyone else, so that the times it
+        # takes are the game's, not its own waits for a core. Root only; the game and the
+        # loops, each a session of its own, keep the usual priority. Where the scheduler
+        # groups processes by session, only the group's priority counts.
+        reader_ahead()
+    try:
+        res = {"busy_loops": busy[1] if busy else 0, "load_before": os.getloadavg()[0]}
+        steal0 = steal_s()
+        res.update(run_main(exe, a.quick))
+        res.update(run_speed1(exe, 8 if a.quick else 25))
+        res.update(run_audio(exe))
+        res.update(run_sound_timing(exe))
+        if a.alloc_exe:
+            res.update(run_allocs(a.alloc_exe))
+        res["steal_s"] = steal_s() - steal0
+    finally:
+        if busy:
+            stop_busy_loops(busy[0])
 
     rows = [
         ("bytes per tick, no body (median / p90)", "%s / %s" % (res["tick_bytes_empty_median"], res["tick_bytes_empty_p90"])),
@@ -324,6 +461,9 @@ def main():
         ("menu draw (bytes)", res["menu_draw_bytes"]),
         ("first frame incl. terminal set-up (bytes)", res["first_frame_bytes"]),
         ("tick error at 50 ms: median / p99 / max (ms)", "%.3f / %.3f / %.3f" % (res["tick50_err_median_ms"], res["tick50_err_p99_ms"], res["tick50_err_max_ms"])),
+        ("tick at speed 8: least-squares slope (ms, over ticks) / longest (ms)", "%.4f (%d) / %.2f" % (res["tick50_slope_ms"], res["tick50_slope_ticks"], res["tick50_longest_ms"])),
+        ("start-up sweep: length (ms) / off its pitch line (max %)", "%.2f / %.2f" % (res.get("start_sweep_ms", float("nan")), res.get("start_sweep_off_line_pct", float("nan")))),
+        ("level sound: length (ms) / off its pitch line (max %)", "%.2f / %.2f" % (res.get("level_sound_ms", float("nan")), res.get("level_sound_off_line_pct", float("nan")))),
         ("tick error at 500 ms: median / p99 / max (ms)", "%.3f / %.3f / %.3f" % (res["tick500_err_median_ms"], res["tick500_err_p99_ms"], res["tick500_err_max_ms"])),
         ("CPU in the menu (% of a core) / wake-ups per s", "%.3f / %.1f" % (res["menu_cpu_pct"], res["menu_wakeups_per_s"])),
         ("CPU in play at speed 8 (% of a core) / wake-ups per tick", "%.3f / %.2f" % (res["play_cpu_pct"], res["play_wakeups_per_tick"])),
@@ -331,6 +471,7 @@ def main():
         ("first menu frame, audio off / on (ms)", "%.1f / %.1f" % (res["first_menu_frame_ms"], res["first_menu_frame_ms_audio_on"])),
         ("heap allocations per tick in play", res.get("allocs_per_tick", "not measured (no --alloc-exe)")),
     ]
+    rows.insert(0, ("busy loops beside the game / load average before / steal (CPU s)", "%d / %.2f / %.2f" % (res["busy_loops"], res["load_before"], res["steal_s"])))
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print("%-*s  %s" % (width, name, value))

@@ -7,26 +7,33 @@
 namespace rx {
 
 namespace {
-// How long the last wait ran past its deadline, waking up. The next wait is shorter by that
-// much (at most a quarter of it, and at most 1 ms), so that waking late does not add up over
-// a sweep of 1 ms steps; the work between two waits still counts in full.
-int64_t overslept_ns = 0;
-constexpr int64_t kMaxCorrectionNs = 1000000;
+bool anchored = false;  // a schedule runs; until then the next wait or stamp starts one
+int64_t point_ns = 0;   // where the schedule stands: the deadline of the last wait
 }  // namespace
+
+int64_t schedule_ns() {
+  const int64_t now = host().now_ns();
+  if (!anchored || now - point_ns > kCatchUpNs) {
+    point_ns = now;
+    anchored = true;
+  }
+  return point_ns;
+}
 
 void delay(unsigned ms) {
   Host& h = host();
-  const int64_t wait_ns = int64_t(ms) * 1000000;
-  const int64_t correction = overslept_ns < wait_ns / 4 ? overslept_ns : wait_ns / 4;
-  int64_t deadline = h.now_ns() + wait_ns - correction;
+  // Fixed before the screen is shown, so that showing it is taken from the wait too.
+  const int64_t deadline = schedule_ns() + int64_t(ms) * 1000000;
+  point_ns = deadline;
   h.present(screen());
   h.wait_until(deadline);
-  int64_t late = h.now_ns() - deadline;
-  overslept_ns = late < 0 ? 0 : late > kMaxCorrectionNs ? kMaxCorrectionNs : late;
 }
 
+void clock_restart() { anchored = false; }
+
 void clock_reset() {
-  overslept_ns = 0;
+  anchored = false;
+  point_ns = 0;
 }
 
 }  // namespace rx

@@ -1,7 +1,28 @@
-// The clock behind delay, on the host's monotonic clock.
+// The clock behind delay, on the host's monotonic clock, on an absolute schedule: each wait
+// ends at the deadline of the wait before it plus what it asks for, so that late wake-ups and
+// the work between two waits are taken from the next wait instead of adding up.
 #pragma once
 
+#include <cstdint>
+
 namespace rx {
+
+// The most the schedule makes good. A program further behind than this (a stall, a wait for
+// a key, a clock held by the host) starts its schedule afresh from now, so that it never
+// rushes through a burst of ticks to catch up. It is above the late wake-ups of a busy
+// machine (a few milliseconds), below the shortest tick (50 ms) so that a tick made good
+// still waits four fifths of its time, and small enough that speaker changes stamped with
+// the schedule, which trail the clock by at most this, still reach the audio output in time
+// (the tone scheduler waits this long for them, inside its 25 ms latency).
+constexpr int64_t kCatchUpNs = 10'000'000;
+
+// The time the schedule has reached: the deadline of the last wait while the program keeps
+// up, now when it has fallen behind. It never goes back. Speaker changes are stamped with it.
+int64_t schedule_ns();
+
+// The next wait or stamp starts the schedule afresh from its own time: after a wait for a
+// key, or once the host has released a hold on the game's clock.
+void clock_restart();
 
 // Back to the clock of a fresh start.
 void clock_reset();

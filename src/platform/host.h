@@ -27,7 +27,9 @@ class Host {
   virtual void wait_key() = 0;
 
   // The speaker changed: divisor of the 1193181 Hz clock, 0 for silence, stamped with the
-  // monotonic time of the change.
+  // time the change is due on the clock's schedule. That is never after now_ns(), never more
+  // than kCatchUpNs before it, and never before an earlier stamp; a host that holds its clock
+  // calls clock_restart() on release, so that no stamp falls before the release.
   virtual void tone(int64_t t_ns, uint16_t divisor) = 0;
 
   // Bytes for standard output (the farewell).

@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -57,11 +58,14 @@ int kbhit() {
 }
 
 int getch() {
+  const bool waited = q.count == 0;
   while (q.count == 0) {
     Host& h = host();
     h.present(screen());
     h.wait_key();
   }
+  // However short the wait for the key was, what follows it is timed from the key.
+  if (waited) clock_restart();
   int c = q.code[q.head];
   if (q.last[q.head]) --q.keys;
   q.head = (q.head + 1) % kCapacity;

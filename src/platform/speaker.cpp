@@ -1,5 +1,6 @@
 #include "platform/speaker.h"
 
+#include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 
@@ -10,8 +11,10 @@ uint16_t divisor = 0;
 
 void change(uint16_t d) {
   divisor = d;
-  Host& h = host();
-  h.tone(h.now_ns(), d);
+  // The time the change is due, not the time the program woke to make it: the audio output
+  // places it on its timeline to the sample however late the program runs, and a change
+  // never trails the clock by more than the schedule makes good.
+  host().tone(schedule_ns(), d);
 }
 }  // namespace
 

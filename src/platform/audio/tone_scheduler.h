@@ -9,15 +9,17 @@
 
 #include "platform/audio/square_synth.h"
 #include "platform/audio/tone_queue.h"
+#include "platform/clock.h"
 
 namespace rx {
 
 class ToneScheduler {
  public:
   static constexpr int kBlockSamples = kAudioRate / 200;  // 5 ms
-  // A change is stamped a moment before it is queued; a block waits this long past the last
-  // stamp it could hold, so that a change in flight still makes it.
-  static constexpr int64_t kStampSlackNs = 1000000;
+  // A change is stamped with the time it is due, and queued up to kCatchUpNs later when the
+  // game runs late, and a moment more; a block waits this long past the last stamp it could
+  // hold, so that such a change still makes it.
+  static constexpr int64_t kStampSlackNs = kCatchUpNs + 1000000;
 
   ToneScheduler(ToneQueue& queue, int64_t latency_ns);
 

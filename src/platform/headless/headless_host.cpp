@@ -49,13 +49,31 @@ void HeadlessHost::call_driver(Wait w) {
   if (driver_) driver_(*this, w);
 }
 
+void HeadlessHost::set_late_wakeups(uint64_t seed, int64_t max_ns) {
+  late_state_ = seed;
+  late_max_ns_ = max_ns;
+}
+
+// Called only by a wait that sleeps: a deadline already past does not wake late.
+void HeadlessHost::wake_late() {
+  if (late_max_ns_ < 0) return;
+  // splitmix64: small, and the same on every platform.
+  uint64_t z = (late_state_ += 0x9e3779b97f4a7c15u);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  z ^= z >> 31;
+  now_ += int64_t(z % uint64_t(late_max_ns_ + 1));
+}
+
 void HeadlessHost::wait_until(int64_t deadline_ns) {
   ++waits_;
+  last_deadline_ns_ = deadline_ns;
   deliver_due();
   call_driver(Wait::delay);
   if (deadline_ns > now_) {
     delayed_ns_ += deadline_ns - now_;
     now_ = deadline_ns;
+    wake_late();
   }
   if (now_ > limit_ns_) throw TimeLimitReached("virtual time limit reached");
   deliver_due();
@@ -68,14 +86,17 @@ void HeadlessHost::wait_key() {
   while (queued_codes() == 0) {
     if (script_.empty())
       throw GameStalled("the game waits for a key that neither the script nor the driver gives");
-    now_ = std::max(now_, script_.front().at_ns);
+    if (script_.front().at_ns > now_) {
+      now_ = script_.front().at_ns;
+      wake_late();
+    }
     if (now_ > limit_ns_) throw TimeLimitReached("virtual time limit reached");
     deliver_due();
   }
 }
 
 void HeadlessHost::tone(int64_t t_ns, uint16_t divisor) {
-  tones_.push_back({t_ns, divisor});
+  tones_.push_back({t_ns, divisor, now_});
 }
 
 void HeadlessHost::write_stdout(const char* data, size_t n) {

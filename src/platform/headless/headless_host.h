@@ -26,7 +26,8 @@ struct TimeLimitReached : std::runtime_error {
 
 struct ToneChange {
   int64_t t_ns;
-  uint16_t divisor;  // 0: silence
+  uint16_t divisor;   // 0: silence
+  int64_t made_ns{};  // the virtual time at which the program made the change
   double hz() const;
 };
 
@@ -50,6 +51,11 @@ class HeadlessHost : public Host {
 
   void set_driver(Driver d) { driver_ = std::move(d); }
   void set_time_limit(int64_t t_ns) { limit_ns_ = t_ns; }
+  // From now on every wait that sleeps wakes late, by a random 0 to max_ns, as on a busy
+  // machine; the same seed gives the same wake-ups.
+  void set_late_wakeups(uint64_t seed, int64_t max_ns = 3 * kMs);
+  // Time passes without the program waiting: work, or a stall.
+  void stall(int64_t ns) { now_ += ns; }
 
   int64_t now_ns() override { return now_; }
   void present(const Screen& s) override;
@@ -65,6 +71,8 @@ class HeadlessHost : public Host {
   uint64_t presents() const { return presents_; }
   // Virtual time spent in delay() waits, summed.
   int64_t delayed_ns() const { return delayed_ns_; }
+  // The deadline of the last delay() wait.
+  int64_t last_deadline_ns() const { return last_deadline_ns_; }
 
   // The console now, one line per row (UTF-8 glyphs), rows joined with '\n'.
   static std::string text();
@@ -83,6 +91,7 @@ class HeadlessHost : public Host {
   };
   void deliver_due();
   void call_driver(Wait w);
+  void wake_late();
 
   int64_t now_ = 0;
   int64_t limit_ns_ = INT64_MAX;
@@ -90,6 +99,9 @@ class HeadlessHost : public Host {
   uint64_t waits_ = 0;
   uint64_t presents_ = 0;
   int64_t delayed_ns_ = 0;
+  int64_t last_deadline_ns_ = 0;
+  uint64_t late_state_ = 0;       // of the random late wake-ups
+  int64_t late_max_ns_ = -1;      // -1: every wait wakes on time
   std::vector<Scripted> script_;  // kept sorted by (at, order)
   Driver driver_;
   std::vector<ToneChange> tones_;

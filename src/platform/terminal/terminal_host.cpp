@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/audio/audio.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/terminal/signals.h"
 
@@ -196,7 +197,11 @@ void TerminalHost::release(GameClock::Hold h) {
   int64_t t = real_now();
   bool was_held = clock_.held();
   clock_.release(h, t);
-  if (was_held && !clock_.held() && divisor_) audio_tone(t, divisor_);
+  if (!was_held || clock_.held()) return;
+  if (divisor_) audio_tone(t, divisor_);
+  // The game goes on from the release, and its next sound is not stamped before the tone
+  // just resumed.
+  clock_restart();
 }
 
 // ---- waiting and input --------------------------------------------------------------
