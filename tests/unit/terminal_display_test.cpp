@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/terminal/colour_map.h"
-#include "platform/terminal/game_clock.h"
+#include "platform/game_clock.h"
 #include "platform/terminal/glyph_map.h"
 #include "platform/terminal/screen_fit.h"
 

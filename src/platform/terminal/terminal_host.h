@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/terminal/colour_map.h"
-#include "platform/terminal/game_clock.h"
+#include "platform/game_clock.h"
 #include "platform/terminal/glyph_map.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_fit.h"

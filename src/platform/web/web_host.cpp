@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/web/page.h"
@@ -78,6 +79,9 @@ void WebHost::release() {
   if (!clock_.held()) return;
   clock_.release(GameClock::suspended, t);
   if (divisor_) rx_page_tone(to_ms(t), divisor_);
+  // The game goes on from the release, and its next sound is not stamped before the tone
+  // just resumed.
+  clock_restart();
   present(screen());
 }
 

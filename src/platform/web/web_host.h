@@ -9,7 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
-#include "platform/terminal/game_clock.h"
+#include "platform/game_clock.h"
 
 namespace rx {
 

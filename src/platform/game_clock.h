@@ -1,6 +1,6 @@
-// The game's clock: the monotonic clock with the stretches taken out in which the game is
-// held (the terminal too small, the program suspended). A delay that is pending when the
-// game is held resumes where it stopped.
+// The game's clock, for the hosts: the monotonic clock with the stretches taken out in which
+// the game is held (the terminal too small, the program suspended, the page's tab hidden). A
+// delay that is pending when the game is held resumes where it stopped.
 #pragma once
 
 #include <cstdint>
