@@ -29,7 +29,9 @@ void delay(unsigned ms) {
   h.wait_until(deadline);
 }
 
-void clock_restart() { anchored = false; }
+void clock_restart() {
+  anchored = false;
+}
 
 void clock_reset() {
   anchored = false;

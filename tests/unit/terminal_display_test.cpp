@@ -2,8 +2,8 @@
 // terminal's colours, where the screen stands, and the clock held while it cannot be seen.
 #include <gtest/gtest.h>
 
-#include "platform/terminal/colour_map.h"
 #include "platform/game_clock.h"
+#include "platform/terminal/colour_map.h"
 #include "platform/terminal/glyph_map.h"
 #include "platform/terminal/screen_fit.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/game_clock.h"
 #include "platform/host.h"
 #include "platform/terminal/colour_map.h"
-#include "platform/game_clock.h"
 #include "platform/terminal/glyph_map.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_fit.h"

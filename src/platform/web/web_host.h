@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "platform/console.h"
-#include "platform/host.h"
 #include "platform/game_clock.h"
+#include "platform/host.h"
 
 namespace rx {
 
