@@ -1,5 +1,7 @@
-// Counts every heap allocation of the process, for the benchmark build only. SIGUSR1 writes
-// the count so far as one decimal line to the file descriptor named by RINGELIX_ALLOC_FD.
+// Counts every heap allocation of the process, for the benchmark build only. SIGURG writes
+// the count so far as one decimal line to the file descriptor named by RINGELIX_ALLOC_FD:
+// its default is to be ignored, so the game leaves it alone, while it takes every signal
+// that would end it.
 #include <unistd.h>
 
 #include <atomic>
@@ -41,7 +43,7 @@ struct Install {
     struct sigaction sa = {};
     sa.sa_handler = report;
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGUSR1, &sa, nullptr);
+    sigaction(SIGURG, &sa, nullptr);
   }
 } install;
 

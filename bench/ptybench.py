@@ -372,9 +372,9 @@ def run_allocs(exe):
         g.pump(0.2)
         g.key(b"8")
         g.wait_bursts(3)
-        g.proc.send_signal(signal.SIGUSR1)
+        g.proc.send_signal(signal.SIGURG)
         g.wait_bursts(40)
-        g.proc.send_signal(signal.SIGUSR1)
+        g.proc.send_signal(signal.SIGURG)
         g.pump(0.1)
         out = os.read(r, 4096).decode().split()
         counts = [int(x) for x in out if x.isdigit()]
