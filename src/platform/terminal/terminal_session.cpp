@@ -10,7 +10,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -98,10 +97,7 @@ int run_on_terminal(int (*game_main)()) {
   // Wake-ups on time to the microsecond, not within the kernel's default 50 us of slack.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   // No audio, whatever the reason, is a silent game.
-  try {
-    audio_open();
-  } catch (const std::exception&) {
-  }
+  audio_open();
 
   TerminalHost host(tty.fd, utf8, std::move(profile), std::move(modes), start, program_mode(start));
   set_host(&host);
