@@ -188,7 +188,10 @@ var rxPage = (function () {
     phase = 'ready';
     $('start').setAttribute('data-ready', '');
     if (gestured) beginWithSound();
-    else setTimeout(openAudio, 0);
+    else setTimeout(function () {
+      openAudio();
+      screen.prepare();
+    }, 0);
   };
   Module.onAbort = function (what) {
     // The page's own word on a missing WebAssembly says more than the runtime's.

@@ -23,7 +23,8 @@ function RxScreen(canvas, textElement, fontBase64) {
   ctx.imageSmoothingEnabled = false;
   var image = ctx.createImageData(canvas.width, canvas.height);
   var pixels = new Uint32Array(image.data.buffer);
-  var drawn = new Uint8Array(COLS * ROWS * 3).fill(0xff); // matches no cell: all drawn first
+  var BLANK = [0x20, 7, 0]; // the cell of a cleared screen
+  var drawn = new Uint8Array(COLS * ROWS * 3);
 
   // One element a row, so that a change lays out only its own row again; each row but the
   // last ends in a newline, so that the element's text is the screen's rows, one a line.
@@ -44,9 +45,24 @@ function RxScreen(canvas, textElement, fontBase64) {
     }
   }
 
+  // The canvas starts as a cleared screen, drawn while the start screen waits for its
+  // gesture: the first frame of the program, in the middle of the start-up sweep, then costs
+  // no more than a later one.
+  var prepared = false;
+  function prepare() {
+    if (prepared) return;
+    prepared = true;
+    for (var c = 0; c < COLS * ROWS; ++c) {
+      drawn.set(BLANK, c * 3);
+      paint(c % COLS, Math.floor(c / COLS), BLANK[0], BLANK[1], BLANK[2]);
+    }
+    ctx.putImageData(image, 0, 0);
+  }
+
   // cells: 80x25 cells of glyph, foreground, background; text: the screen's rows, joined by
   // newlines.
   function draw(cells, text) {
+    prepare();
     // Row by row, the span from the first changed cell to the last: a step of the snake
     // touches a few cells far apart, and the canvas takes in only what changed.
     for (var y = 0; y < ROWS; ++y) {
@@ -83,5 +99,5 @@ function RxScreen(canvas, textElement, fontBase64) {
   fit();
   window.addEventListener('resize', fit);
 
-  return {draw: draw};
+  return {prepare: prepare, draw: draw};
 }
