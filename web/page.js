@@ -25,6 +25,7 @@ var rxPage = (function () {
   var screen = null;
   var cells = 0, text = 0, textLen = 0, dirty = false, frame = 0;
   var audio = null, speaker = null, audioTried = false;
+  var pending = null; // speaker changes while the audio starts: stamp, divisor, ...
   var out = [];
   var decoder = new TextDecoder();
 
@@ -122,21 +123,23 @@ var rxPage = (function () {
     Module.callMain([]);
   }
 
-  // The program starts once the sound runs, so that the start-up sweep is heard whole; a
-  // context that does not start in time leaves the game silent, not waiting.
+  // The program starts on the gesture, without waiting the audio's round trip to start; the
+  // speaker changes it makes meanwhile wait here and go to the audio clock, from their own
+  // stamps, once it runs. The start-up sweep is heard whole, at the usual latency if the
+  // audio starts within it. A context that does not start in time gets the changes anyway.
   function beginWithSound() {
-    if (!audio || audio.state === 'running') {
-      begin();
-      return;
+    if (audio && audio.state !== 'running') {
+      var queued = pending = [];
+      var flush = function () {
+        if (pending !== queued) return;
+        pending = null;
+        for (var k = 0; k < queued.length; k += 2)
+          speaker.tone(queued[k], queued[k + 1], performance.now());
+      };
+      audio.resume().then(flush, flush);
+      setTimeout(flush, 500);
     }
-    var started = false;
-    var once = function () {
-      if (started) return;
-      started = true;
-      begin();
-    };
-    audio.resume().then(once, once);
-    setTimeout(once, 500);
+    begin();
   }
 
   function gesture(e) {
@@ -214,7 +217,8 @@ var rxPage = (function () {
       requestFrame();
     },
     tone: function (t_ms, divisor) {
-      if (speaker) speaker.tone(t_ms, divisor, performance.now());
+      if (pending) pending.push(t_ms, divisor);
+      else if (speaker) speaker.tone(t_ms, divisor, performance.now());
     },
     stdout: function (data, n) {
       out.push(HEAPU8.slice(data, data + n));
