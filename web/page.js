@@ -82,7 +82,7 @@ var rxPage = (function () {
     if (!dirty || hidden) return;
     dirty = false;
     screen.draw(HEAPU8.subarray(cells, cells + 80 * 25 * 3),
-                decoder.decode(HEAPU8.subarray(text, text + textLen)));
+                HEAPU8.subarray(text, text + textLen));
   }
 
   function show(id, on) {
