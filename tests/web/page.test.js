@@ -104,6 +104,27 @@ test('the program starts on the gesture; its sound waits for the audio to run', 
   await page.close();
 });
 
+test('the start-up sweep asks for no frame: the page already shows a cleared screen',
+     async () => {
+  const page = await lib.open(browser, {
+    before_load: () => {
+      window.framesAsked = 0;
+      const ask = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
+      document.addEventListener('DOMContentLoaded', () => {
+        const text = document.getElementById('screen-text');
+        new MutationObserver(() => {
+          if (window.framesAtMenu === undefined && text.textContent.includes('Beenden'))
+            window.framesAtMenu = window.framesAsked;
+        }).observe(text, {childList: true, characterData: true, subtree: true});
+      });
+    },
+  });
+  await lib.startGame(page);
+  assert.equal(await page.evaluate(() => window.framesAtMenu), 1, 'the menu\'s frame only');
+  await page.close();
+});
+
 test('from a static web server', async () => {
   const server = http.createServer((req, res) => {
     const file = path.join(path.dirname(lib.PAGE), path.basename(req.url) || 'ringelix.html');
