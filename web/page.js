@@ -33,15 +33,16 @@ var rxPage = (function () {
   // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
   // page a little more, so they take only the short waits.
   var CLAMPED_MS = 4;
-  var postTask = typeof scheduler === 'object' && scheduler.postTask &&
-                 typeof TaskController === 'function';
+  var postTask = typeof scheduler === 'object' && typeof scheduler.postTask === 'function';
 
   function arm(deadline_ms) {
     var left = Math.max(0, Math.ceil(deadline_ms - performance.now()));
     if (postTask && left < CLAMPED_MS) {
-      var controller = new TaskController();
-      scheduler.postTask(fired, {delay: left, signal: controller.signal}).catch(function () {});
-      timer = {cancel: function () { controller.abort(); }};
+      // Not aborted when the wait ends early, which costs more than the task: a task of an
+      // earlier wait finds another timer armed, or none, and does nothing.
+      var task = {cancel: function () {}};
+      scheduler.postTask(function () { if (timer === task) fired(); }, {delay: left});
+      timer = task;
     } else {
       var id = setTimeout(fired, left);
       timer = {cancel: function () { clearTimeout(id); }};
