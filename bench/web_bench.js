@@ -33,13 +33,33 @@ function instrument() {
   window.addEventListener('keydown', () => {
     if (!window.marks.gesture) window.marks.gesture = performance.now();
   }, true);
+  // The snake steered by where its head is: a cursor key goes into the page's queue as the
+  // screen with the head on a turning cell is shown, so that the game reads it on the next
+  // tick whatever the timers do.
+  window.route = null;  // [[column, row, key], ...] from the first turn on, taken in a round
+  window.turns = 0;
+  let cells = 0, turn = 0;
+  const steer = () => {
+    const [x, y, key] = window.route[turn];
+    const i = ((y - 1) * 80 + x - 1) * 3;
+    if (HEAPU8[i + cells] !== 2) return;  // the head's glyph
+    window.dispatchEvent(new KeyboardEvent('keydown', {key}));
+    turn = (turn + 1) % window.route.length;
+    ++window.turns;
+  };
   let page;
   Object.defineProperty(window, 'rxPage', {
     configurable: true,
     get: () => page,
     set: (v) => {
+      const attach = v.attach;
+      v.attach = (c, t) => { cells = c; attach(c, t); };
       const show = v.show;
-      v.show = (n) => { window.shows.push(performance.now()); show(n); };
+      v.show = (n) => {
+        window.shows.push(performance.now());
+        if (window.route) steer();
+        show(n);
+      };
       const tone = v.tone;
       v.tone = (t, d) => {
         if (!window.marks.menu) {
@@ -123,22 +143,22 @@ async function main() {
   await sleep(500);
   const menu = await busyShare(page, cdp, 5000);
 
-  // Speed 8, steered round a rectangle inside the walls of level 1.
+  // Speed 8, steered round a rectangle inside the walls of level 1, clear of the heart: the
+  // head starts at (2, 2) going right.
+  await page.evaluate(() => {
+    window.route = [[32, 2, 'ArrowDown'], [32, 12, 'ArrowLeft'], [3, 12, 'ArrowUp'],
+                    [3, 2, 'ArrowRight']];
+  });
   await page.keyboard.press('8');
   await page.waitForFunction(() => document.getElementById('screen-text').textContent
                                         .includes('Level 1'));
   const first = await page.evaluate(() => window.shows.length);
-  const steering = (async () => {
-    for (let lap = 0; lap < 2; ++lap) {
-      for (const [key, ms] of [['ArrowDown', 1500], ['ArrowLeft', 500], ['ArrowUp', 1500],
-                               ['ArrowRight', 500]]) {
-        await sleep(ms);
-        await page.keyboard.press(key);
-      }
-    }
-  })();
   const play = await busyShare(page, cdp, 7500);
-  await steering;
+  const steered = await page.evaluate(() => {
+    window.route = null;
+    return {turns: window.turns,
+            status: document.getElementById('screen-text').textContent.split('\n')[24]};
+  });
   const ticks = (await page.evaluate(() => window.shows)).slice(first + 2);
   const periods = ticks.slice(1).map((t, k) => t - ticks[k]);
 
@@ -165,6 +185,8 @@ async function main() {
     menu_busy_pct: menu.busy_pct,
     menu_frames_per_change: menu.frames / Math.max(1, menu.changes),
     play8_busy_pct: play.busy_pct,
+    play8_turns: steered.turns,
+    play8_lives: +steered.status.match(/Leben (\d+)/)[1],
     idle_frames_in_2s: idle.frames,
     idle_busy_pct: idle.busy_pct,
     tick_ms_median: quantile(periods, 0.5),

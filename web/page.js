@@ -25,6 +25,7 @@ var rxPage = (function () {
   var screen = null;
   var cells = 0, text = 0, textLen = 0, dirty = false, frame = 0;
   var audio = null, speaker = null, audioTried = false;
+  var pending = null; // speaker changes while the audio starts: stamp, divisor, ...
   var out = [];
   var decoder = new TextDecoder();
 
@@ -32,15 +33,16 @@ var rxPage = (function () {
   // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
   // page a little more, so they take only the short waits.
   var CLAMPED_MS = 4;
-  var postTask = typeof scheduler === 'object' && scheduler.postTask &&
-                 typeof TaskController === 'function';
+  var postTask = typeof scheduler === 'object' && typeof scheduler.postTask === 'function';
 
   function arm(deadline_ms) {
     var left = Math.max(0, Math.ceil(deadline_ms - performance.now()));
     if (postTask && left < CLAMPED_MS) {
-      var controller = new TaskController();
-      scheduler.postTask(fired, {delay: left, signal: controller.signal}).catch(function () {});
-      timer = {cancel: function () { controller.abort(); }};
+      // Not aborted when the wait ends early, which costs more than the task: a task of an
+      // earlier wait finds another timer armed, or none, and does nothing.
+      var task = {cancel: function () {}};
+      scheduler.postTask(function () { if (timer === task) fired(); }, {delay: left});
+      timer = task;
     } else {
       var id = setTimeout(fired, left);
       timer = {cancel: function () { clearTimeout(id); }};
@@ -81,7 +83,7 @@ var rxPage = (function () {
     if (!dirty || hidden) return;
     dirty = false;
     screen.draw(HEAPU8.subarray(cells, cells + 80 * 25 * 3),
-                decoder.decode(HEAPU8.subarray(text, text + textLen)));
+                HEAPU8.subarray(text, text + textLen));
   }
 
   function show(id, on) {
@@ -122,21 +124,23 @@ var rxPage = (function () {
     Module.callMain([]);
   }
 
-  // The program starts once the sound runs, so that the start-up sweep is heard whole; a
-  // context that does not start in time leaves the game silent, not waiting.
+  // The program starts on the gesture, without waiting the audio's round trip to start; the
+  // speaker changes it makes meanwhile wait here and go to the audio clock, from their own
+  // stamps, once it runs. The start-up sweep is heard whole, at the usual latency if the
+  // audio starts within it. A context that does not start in time gets the changes anyway.
   function beginWithSound() {
-    if (!audio || audio.state === 'running') {
-      begin();
-      return;
+    if (audio && audio.state !== 'running') {
+      var queued = pending = [];
+      var flush = function () {
+        if (pending !== queued) return;
+        pending = null;
+        for (var k = 0; k < queued.length; k += 2)
+          speaker.tone(queued[k], queued[k + 1], performance.now());
+      };
+      audio.resume().then(flush, flush);
+      setTimeout(flush, 500);
     }
-    var started = false;
-    var once = function () {
-      if (started) return;
-      started = true;
-      begin();
-    };
-    audio.resume().then(once, once);
-    setTimeout(once, 500);
+    begin();
   }
 
   function gesture(e) {
@@ -188,7 +192,10 @@ var rxPage = (function () {
     phase = 'ready';
     $('start').setAttribute('data-ready', '');
     if (gestured) beginWithSound();
-    else setTimeout(openAudio, 0);
+    else setTimeout(function () {
+      openAudio();
+      screen.prepare();
+    }, 0);
   };
   Module.onAbort = function (what) {
     // The page's own word on a missing WebAssembly says more than the runtime's.
@@ -211,7 +218,8 @@ var rxPage = (function () {
       requestFrame();
     },
     tone: function (t_ms, divisor) {
-      if (speaker) speaker.tone(t_ms, divisor, performance.now());
+      if (pending) pending.push(t_ms, divisor);
+      else if (speaker) speaker.tone(t_ms, divisor, performance.now());
     },
     stdout: function (data, n) {
       out.push(HEAPU8.slice(data, data + n));

@@ -23,15 +23,19 @@ function RxScreen(canvas, textElement, fontBase64) {
   ctx.imageSmoothingEnabled = false;
   var image = ctx.createImageData(canvas.width, canvas.height);
   var pixels = new Uint32Array(image.data.buffer);
-  var drawn = new Uint8Array(COLS * ROWS * 3).fill(0xff); // matches no cell: all drawn first
+  var decoder = new TextDecoder();
+  var BLANK = [0x20, 7, 0]; // the cell of a cleared screen
+  var drawn = new Uint8Array(COLS * ROWS * 3);
 
   // One element a row, so that a change lays out only its own row again; each row but the
   // last ends in a newline, so that the element's text is the screen's rows, one a line.
   var rows = [];
+  var rowText = []; // each row's text as last given, without its newline
   textElement.textContent = '';
   for (var r = 0; r < ROWS; ++r) {
     rows.push(textElement.appendChild(document.createElement('div')));
-    rows[r].textContent = r < ROWS - 1 ? '\n' : '';
+    rowText.push(' '.repeat(COLS)); // a cleared screen, as the canvas starts
+    rows[r].textContent = r < ROWS - 1 ? rowText[r] + '\n' : rowText[r];
   }
 
   function paint(x, y, glyph, fg, bg) {
@@ -44,17 +48,34 @@ function RxScreen(canvas, textElement, fontBase64) {
     }
   }
 
+  // The canvas starts as a cleared screen, drawn while the start screen waits for its
+  // gesture: the first frame of the program, in the middle of the start-up sweep, then costs
+  // no more than a later one.
+  var prepared = false;
+  function prepare() {
+    if (prepared) return;
+    prepared = true;
+    for (var c = 0; c < COLS * ROWS; ++c) {
+      drawn.set(BLANK, c * 3);
+      paint(c % COLS, Math.floor(c / COLS), BLANK[0], BLANK[1], BLANK[2]);
+    }
+    ctx.putImageData(image, 0, 0);
+  }
+
   // cells: 80x25 cells of glyph, foreground, background; text: the screen's rows, joined by
-  // newlines.
+  // newlines, in UTF-8.
   function draw(cells, text) {
+    prepare();
     // Row by row, the span from the first changed cell to the last: a step of the snake
     // touches a few cells far apart, and the canvas takes in only what changed.
+    var glyphs = false; // a glyph changed, so the text did too; a colour alone leaves it
     for (var y = 0; y < ROWS; ++y) {
       var x0 = COLS, x1 = -1;
       for (var x = 0; x < COLS; ++x) {
         var i = (y * COLS + x) * 3;
         if (cells[i] === drawn[i] && cells[i + 1] === drawn[i + 1] && cells[i + 2] === drawn[i + 2])
           continue;
+        if (cells[i] !== drawn[i]) glyphs = true;
         drawn[i] = cells[i];
         drawn[i + 1] = cells[i + 1];
         drawn[i + 2] = cells[i + 2];
@@ -65,10 +86,14 @@ function RxScreen(canvas, textElement, fontBase64) {
       if (x1 >= 0)
         ctx.putImageData(image, 0, 0, x0 * CELL_W, y * CELL_H, (x1 - x0 + 1) * CELL_W, CELL_H);
     }
-    var lines = text.split('\n');
+    if (!glyphs) return;
+    // Compared with what the rows were given, not read back from them: a read of the DOM
+    // costs more than the comparison.
+    var lines = decoder.decode(text).split('\n');
     for (var r = 0; r < ROWS; ++r) {
-      var line = r < ROWS - 1 ? lines[r] + '\n' : lines[r];
-      if (rows[r].textContent !== line) rows[r].textContent = line;
+      if (lines[r] === rowText[r]) continue;
+      rowText[r] = lines[r];
+      rows[r].textContent = r < ROWS - 1 ? lines[r] + '\n' : lines[r];
     }
   }
 
@@ -83,5 +108,5 @@ function RxScreen(canvas, textElement, fontBase64) {
   fit();
   window.addEventListener('resize', fit);
 
-  return {draw: draw};
+  return {prepare: prepare, draw: draw};
 }

@@ -65,6 +65,66 @@ test('a context that waits for a gesture is resumed by the start gesture', async
   await page.close();
 });
 
+test('the program starts on the gesture; its sound waits for the audio to run', async () => {
+  const page = await lib.open(browser, {
+    before_load: () => {
+      // A context that takes 30 ms to start, as an audio device may.
+      window.log = [];
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          super(options);
+          this.suspend();
+        }
+        resume() {
+          return new Promise((resolve) => setTimeout(resolve, 30)).then(() => super.resume())
+              .then(() => window.log.push('running'));
+        }
+      };
+      const set = AudioParam.prototype.setValueAtTime;
+      AudioParam.prototype.setValueAtTime = function (value, time) {
+        if (value > 1) window.log.push(time);
+        return set.call(this, value, time);
+      };
+      window.addEventListener('keyup', () => {
+        window.log.push(document.getElementById('screen').hidden ? 'waiting' : 'started');
+      });
+    },
+  });
+  await lib.startGame(page);
+  const log = await page.evaluate(() => window.log);
+  assert.equal(log[0], 'started', 'the program runs before the key is let go');
+  assert.equal(log[1], 'running', 'no pitch before the audio runs');
+  const pitches = log.slice(2).filter((t) => typeof t === 'number');
+  assert.equal(pitches.length, 167, 'every step of the sweep');
+  const steps = pitches.slice(1).map((t, k) => (t - pitches[k]) * 1000).sort((a, b) => a - b);
+  const median = steps[steps.length >> 1];
+  assert.ok(median > 0.9 && median < 1.5, 'median step ' + median + ' ms');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the start-up sweep asks for no frame: the page already shows a cleared screen',
+     async () => {
+  const page = await lib.open(browser, {
+    before_load: () => {
+      window.framesAsked = 0;
+      const ask = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
+      document.addEventListener('DOMContentLoaded', () => {
+        const text = document.getElementById('screen-text');
+        new MutationObserver(() => {
+          if (window.framesAtMenu === undefined && text.textContent.includes('Beenden'))
+            window.framesAtMenu = window.framesAsked;
+        }).observe(text, {childList: true, characterData: true, subtree: true});
+      });
+    },
+  });
+  await lib.startGame(page);
+  assert.equal(await page.evaluate(() => window.framesAtMenu), 1, 'the menu\'s frame only');
+  await page.close();
+});
+
 test('from a static web server', async () => {
   const server = http.createServer((req, res) => {
     const file = path.join(path.dirname(lib.PAGE), path.basename(req.url) || 'ringelix.html');

@@ -33,7 +33,8 @@ void rx_page_sleep(double deadline_ms);
 // The oldest event of the page's queue, taken from it; kNoEvent when there is none.
 int32_t rx_page_next_event();
 // Where the page reads the screen from: 80x25 cells of three bytes (glyph, foreground,
-// background) and the screen's text (UTF-8, rows joined by newlines).
+// background) and the screen's text (UTF-8, rows joined by newlines). Until the first
+// rx_page_show the page shows a cleared screen: blanks, light grey on black.
 void rx_page_attach(const uint8_t* cells, const char* text);
 // The cells and the text changed: text_len bytes of it are valid. The page draws them with
 // the display's next frame.

@@ -54,12 +54,12 @@ void WebHost::write_stdout(const char* data, size_t n) {
 
 void WebHost::present(const Screen& s) {
   if (clock_.held()) return;
-  if (shown_valid_ && s.serial == shown_serial_) return;
+  if (s.serial == shown_serial_) return;
   shown_serial_ = s.serial;
-  // The menu writes its title every pass; only a real change costs the page a frame.
-  if (shown_valid_ && std::memcmp(shown_, s.cells, sizeof shown_) == 0) return;
+  // The menu writes its title every pass, and the program starts by clearing the screen the
+  // page already shows; only a real change costs the page a frame.
+  if (std::memcmp(shown_, s.cells, sizeof shown_) == 0) return;
   std::memcpy(shown_, s.cells, sizeof shown_);
-  shown_valid_ = true;
   size_t n = 0;
   for (int y = 0; y < kRows; ++y) {
     if (y > 0) text_[n++] = '\n';

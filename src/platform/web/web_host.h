@@ -33,9 +33,8 @@ class WebHost final : public Host {
   GameClock clock_;
   uint16_t divisor_ = 0;  // the tone sounding, to silence and resume it across a hold
 
-  bool shown_valid_ = false;
   uint64_t shown_serial_ = 0;
-  Cell shown_[kRows][kCols];  // what the page was last given to draw
+  Cell shown_[kRows][kCols];  // what the page shows: a cleared screen until it is given one
   // 25 rows of at most 80 three-byte glyphs, 24 newlines between them.
   char text_[kRows * kCols * 3 + kRows];
 };
