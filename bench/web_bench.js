@@ -23,13 +23,10 @@ function serve(dir) {
 }
 
 // Before the page's scripts: the times of the start screen, the gesture and the first menu;
-// every screen change the host hands the page and every animation frame asked for.
+// every screen change the host hands the page (lib.countFrames counts the frames asked for).
 function instrument() {
   window.marks = {};
   window.shows = [];
-  window.framesAsked = 0;
-  const ask = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
   window.addEventListener('keydown', () => {
     if (!window.marks.gesture) window.marks.gesture = performance.now();
   }, true);
@@ -113,6 +110,7 @@ async function main() {
   const server = await serve(path.dirname(lib.PAGE));
   const page = await browser.newPage();
   await page.setViewport({width: 1280, height: 800});
+  await page.evaluateOnNewDocument(lib.countFrames);
   await page.evaluateOnNewDocument(instrument);
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');

@@ -92,10 +92,7 @@ test('a hidden tab holds the game and draws nothing; shown, it goes on where it 
      async () => {
   const page = await lib.open(browser, {
     before_load: () => {
-      // Frames asked for, and the tab's visibility as the test says.
-      window.framesAsked = 0;
-      const ask = window.requestAnimationFrame.bind(window);
-      window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
+      // The tab's visibility as the test says.
       window.tabHidden = false;
       Object.defineProperty(document, 'visibilityState',
                             {get: () => (window.tabHidden ? 'hidden' : 'visible')});

@@ -24,12 +24,21 @@ async function launch() {
   return puppeteer.launch({executablePath: CHROMIUM, headless: true, args});
 }
 
-// A new tab on the page; before_load runs in the page before any of its scripts.
+// Before the page's scripts: window.framesAsked counts the animation frames it asks for.
+function countFrames() {
+  window.framesAsked = 0;
+  const ask = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
+}
+
+// A new tab on the page, counting its frames; before_load runs in the page before any of its
+// scripts.
 async function open(browser, {before_load, url} = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.setViewport({width: 1280, height: 800});
+  await page.evaluateOnNewDocument(countFrames);
   if (before_load) await page.evaluateOnNewDocument(before_load);
   await page.goto(url || 'file://' + PAGE);
   return page;
@@ -142,6 +151,6 @@ async function cellColours(page, x, y) {
 }
 
 module.exports = {
-  SOURCE, PAGE, PALETTE, launch, open, fixture, screenLines, waitScreen, isMenu, startGame,
+  SOURCE, PAGE, PALETTE, launch, countFrames, open, fixture, screenLines, waitScreen, isMenu, startGame,
   headOf, decodePng, cellColours,
 };

@@ -108,9 +108,6 @@ test('the start-up sweep asks for no frame: the page already shows a cleared scr
      async () => {
   const page = await lib.open(browser, {
     before_load: () => {
-      window.framesAsked = 0;
-      const ask = window.requestAnimationFrame.bind(window);
-      window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
       document.addEventListener('DOMContentLoaded', () => {
         const text = document.getElementById('screen-text');
         new MutationObserver(() => {
