@@ -1,6 +1,8 @@
 // A static web server for the browser tests: one folder on an ephemeral port of 127.0.0.1,
 // with the media types a browser checks (a service worker must come as JavaScript). It
 // counts what it serves, and can stand for a lost network: offline, it drops every request.
+// inject, where given, goes into every HTML page right after <head>: the tests' own script
+// for a browser that runs none before the page's.
 'use strict';
 
 const fs = require('node:fs');
@@ -15,7 +17,7 @@ const TYPES = {
   '.svg': 'image/svg+xml',
 };
 
-async function serve(dir) {
+async function serve(dir, {inject} = {}) {
   const served = [];
   const sockets = new Set();
   const server = http.createServer((req, res) => {
@@ -27,6 +29,8 @@ async function serve(dir) {
     const file = path.join(dir, path.basename(name));
     served.push(name);
     fs.readFile(file, (err, body) => {
+      if (!err && inject && file.endsWith('.html'))
+        body = body.toString('utf8').replace('<head>', '<head>' + inject);
       if (err || path.basename(name) !== name) {
         res.writeHead(404, {'Content-Type': 'text/plain'});
         res.end('not found');
