@@ -142,7 +142,14 @@ test('once visited the app starts with no network; the page and all it keeps ≤
     const facts = workerFacts(FOLDER);
     assert.deepEqual(kept.names, [facts.cache]);
     assert.deepEqual(kept.files.map(([name]) => name).sort(), [...facts.files].sort());
-    assert.ok(facts.files.includes('ringelix.html') && facts.files.includes('ringelix.webmanifest'));
+    // Everything the installed app shows: the page, its manifest and the icons they name.
+    const named = await page.evaluate(async () => {
+      const manifest = document.querySelector('link[rel=manifest]').href;
+      const icons = (await (await fetch(manifest)).json()).icons.map((i) => i.src);
+      const touch = document.querySelector('link[rel=apple-touch-icon]').getAttribute('href');
+      return ['ringelix.html', 'ringelix.webmanifest', touch, ...icons];
+    });
+    for (const name of named) assert.ok(facts.files.includes(name), name + ' is kept');
     const bytes = kept.files.reduce((n, [, b]) => n + b, 0) +
                   fs.statSync(path.join(FOLDER, 'sw.js')).size;
     t.diagnostic('the page with its worker, manifest and icons: ' + bytes + ' bytes');
