@@ -3,15 +3,19 @@
 # AppStream metadata, the icons, the copyright and the changelog.
 
 # Debian keeps games in /usr/games; a plain install puts the game with the other programs.
-if(RINGELIX_PACKAGE)
-  set(RINGELIX_DEFAULT_BINDIR games)
+# Empty means that default, so that a tree configured once without the package and then with
+# it still puts the game where the package wants it.
+set(RINGELIX_INSTALL_BINDIR "" CACHE STRING
+    "Where the game goes under the prefix (empty: games for the package, else bin)")
+if(RINGELIX_INSTALL_BINDIR)
+  set(GAME_BINDIR ${RINGELIX_INSTALL_BINDIR})
+elseif(RINGELIX_PACKAGE)
+  set(GAME_BINDIR games)
 else()
-  set(RINGELIX_DEFAULT_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(GAME_BINDIR ${CMAKE_INSTALL_BINDIR})
 endif()
-set(RINGELIX_INSTALL_BINDIR ${RINGELIX_DEFAULT_BINDIR} CACHE STRING
-    "Where the game goes, under the install prefix")
 
-install(TARGETS ringelix RUNTIME DESTINATION ${RINGELIX_INSTALL_BINDIR})
+install(TARGETS ringelix RUNTIME DESTINATION ${GAME_BINDIR})
 
 if(NOT RINGELIX_PACKAGE)
   install(FILES doc/ringelix.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -70,7 +74,7 @@ add_custom_target(ringelix_package_files ALL
   DEPENDS ${PACKAGE_DIR}/man/ringelix.6.gz ${PACKAGE_DIR}/doc/changelog.gz ${ICON_FILES})
 
 # The desktop entry starts the game where the package puts it.
-set(RINGELIX_EXEC ${CPACK_PACKAGING_INSTALL_PREFIX}/${RINGELIX_INSTALL_BINDIR}/ringelix)
+set(RINGELIX_EXEC ${CPACK_PACKAGING_INSTALL_PREFIX}/${GAME_BINDIR}/ringelix)
 configure_file(data/ringelix.desktop.in ${PACKAGE_DIR}/ringelix.desktop @ONLY)
 
 set(DATA_DIR ${CMAKE_INSTALL_DATAROOTDIR})
