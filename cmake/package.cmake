@@ -25,14 +25,8 @@ endif()
 set(RINGELIX_APP_ID io.github.ringelix.Ringelix)
 set(PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 find_program(GZIP gzip REQUIRED)
-# Stripped as Debian strips its packages' programs: the compilers' names (.comment) go too.
-set(CPACK_STRIP_FILES ON)
-add_custom_command(TARGET ringelix POST_BUILD
-  COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:ringelix> VERBATIM)
 find_program(PYTHON3 python3 REQUIRED)
 set(UNIFONT_HEX /usr/share/unifont/unifont.hex CACHE FILEPATH "Unifont's glyphs, .hex format")
 if(NOT EXISTS ${UNIFONT_HEX})
@@ -106,4 +100,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The game loads the sound library at run time and plays silent without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libasound2)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Stripped as Debian strips its packages' programs: the compilers' names (.comment) go too.
+set(CPACK_STRIP_FILES ON)
+add_custom_command(TARGET ringelix POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:ringelix> VERBATIM)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)
 include(CPack)
