@@ -67,8 +67,9 @@ function imageFacts(page, href) {
     const d = g.getImageData(0, 0, canvas.width, canvas.height).data;
     const colours = new Set();
     for (let i = 0; i < d.length; i += 4) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-    return {size: image.naturalWidth + 'x' + image.naturalHeight, corner: colours.has(0) &&
-            ((d[0] << 16) | (d[1] << 8) | d[2]), colours: [...colours].sort((a, b) => a - b)};
+    return {size: image.naturalWidth + 'x' + image.naturalHeight,
+            corner: (d[0] << 16) | (d[1] << 8) | d[2],
+            colours: [...colours].sort((a, b) => a - b)};
   }, href);
 }
 
@@ -176,7 +177,8 @@ test('once visited the app starts with no network; the page and all it keeps ≤
 test('a new build on the server replaces the old one and its cache', async () => {
   const dir = copyApp();
   const context = await browser.createBrowserContext();
-  const server = await serve(dir);
+  // A day in the HTTP cache, as static hosts allow: the new worker must fetch past it.
+  const server = await serve(dir, {maxAge: 86400});
   try {
     const page = await openWatched(context, server.url('ringelix.html'));
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
@@ -202,7 +204,7 @@ test('a new build on the server replaces the old one and its cache', async () =>
     server.goOffline();
     await page.setOfflineMode(true);
     await page.reload();
-    assert.match(await page.content(), /the next build/);
+    assert.ok((await page.content()).includes('the next build'), 'the next build\'s page');
     await lib.startGame(page);
     assert.deepEqual(page.errors, []);
     await page.close();

@@ -2,7 +2,9 @@
 // with the media types a browser checks (a service worker must come as JavaScript). It
 // counts what it serves, and can stand for a lost network: offline, it drops every request.
 // inject, where given, goes into every HTML page right after <head>: the tests' own script
-// for a browser that runs none before the page's.
+// for a browser that runs none before the page's. maxAge, where given, lets the browser keep
+// every file that many seconds without asking again, as many static hosts do; without it
+// the browser asks every time.
 'use strict';
 
 const fs = require('node:fs');
@@ -17,7 +19,7 @@ const TYPES = {
   '.svg': 'image/svg+xml',
 };
 
-async function serve(dir, {inject} = {}) {
+async function serve(dir, {inject, maxAge} = {}) {
   const served = [];
   const sockets = new Set();
   const server = http.createServer((req, res) => {
@@ -38,7 +40,7 @@ async function serve(dir, {inject} = {}) {
       }
       res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] ||
                                           'application/octet-stream',
-                          'Cache-Control': 'no-cache'});
+                          'Cache-Control': maxAge ? 'max-age=' + maxAge : 'no-cache'});
       res.end(body);
     });
   });
