@@ -45,11 +45,11 @@ async function smoke(driver, server) {
   await driver.press(' ');
   await untilScreen(driver, lib.isMenu, 'menu');
   await driver.press('1');
-  let lines = await untilScreen(driver, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  const lines = await untilScreen(driver, (ls) => ls[24].startsWith('Punkte'), 'level 1');
   assert.equal(lines[24].trimEnd(), 'Punkte      0   Laenge 0   Goodies   0   Leben 3   Level 1');
-  assert.deepEqual(lib.headOf(lines).slice(1), [2], 'the head on row 2');
+  assert.equal(lib.headOf(lines)[1], 2, 'the head on row 2');
   await driver.press('ArrowDown');
-  lines = await untilScreen(driver, (ls) => (lib.headOf(ls) || [])[1] === 3, 'the head on row 3');
+  await untilScreen(driver, (ls) => (lib.headOf(ls) || [])[1] === 3, 'the head on row 3');
   await driver.press('Escape');
   await untilScreen(driver, lib.isMenu, 'the menu again');
   await driver.press('Escape');
@@ -73,4 +73,4 @@ async function smoke(driver, server) {
   assert.deepEqual(await driver.errors(), []);
 }
 
-module.exports = {smoke, until};
+module.exports = {smoke};
