@@ -1,8 +1,8 @@
 // The tty writer's output on many kinds of terminal, replayed through a small model of a
-// terminal and compared cell by cell with what the player is meant to see: seeded random
-// frames (cells, colours, line-drawing glyphs, blanks, rows ending blank, screens mostly
-// cleared, a head walking one cell a frame), each now and then repainted from a forgotten
-// terminal as after a resize or a suspend, and the message shown in place of the game.
+// terminal and compared cell by cell with what the player is meant to see. The frames are
+// seeded random ones: cells, colours, line-drawing glyphs, blanks, rows ending blank, screens
+// mostly cleared, a head walking one cell a frame. Now and then a frame is repainted from a
+// forgotten terminal, as after a resize or a suspend. Last, the message in place of the game.
 #include <gtest/gtest.h>
 
 #include <algorithm>

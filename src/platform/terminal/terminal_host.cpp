@@ -291,10 +291,11 @@ void TerminalHost::suspend() {
   repaint();
 }
 
-// The terminal as it was found: attributes off, the cursor at the bottom left (where a
-// terminal without a screen of its own for programs goes on) and shown, the keypad in its
-// usual mode, the user's screen, the start's mode. Set without waiting for the output to
-// drain: a terminal that has stopped reading must not keep the program from ending.
+// The terminal as it was found. SGR 0 and the default character set. The cursor at the
+// bottom left and shown: a terminal without an alternate screen keeps the game's picture,
+// and the shell goes on below it. Keypad transmit mode off, the alternate screen left, the
+// tty mode of the start. Nothing waits for the output to drain: a terminal that has stopped
+// reading must not keep the program from ending.
 void TerminalHost::give_back() {
   writer_.release(out_);
   out_ += writer_.profile().cup(lines_ - 1, 0);
