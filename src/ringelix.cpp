@@ -5,10 +5,7 @@
 #include <cstring>
 
 #include "platform/terminal/terminal_session.h"
-
-namespace rx {
-int main();
-}
+#include "ui/menu.h"
 
 namespace {
 
