@@ -254,6 +254,21 @@ TEST(TerminalKeyDecoder, EscapeThenLetterAfterTheWaitAreTwoKeys) {
   EXPECT_EQ(out[1], (KeyPress{{'x', 0}, 1}));
 }
 
+// Two Escapes wait together to see whether a key sequence follows; a late byte after them
+// gives both and its own key from one feed(), within what feed() promises.
+TEST(TerminalKeyDecoder, EscapeTwiceThenLetterAfterTheWaitAreThreeKeys) {
+  KeyDecoder d;
+  KeyPress out[8];
+  EXPECT_EQ(d.feed(0x1b, 0, out), 0);
+  EXPECT_EQ(d.feed(0x1b, 0, out), 0);
+  int n = d.feed('x', KeyDecoder::kEscapeWaitNs, out);
+  ASSERT_EQ(n, 3);
+  EXPECT_LE(n, KeyDecoder::kMaxOut);
+  EXPECT_EQ(out[0], (KeyPress{{kKeyEscape, 0}, 1}));
+  EXPECT_EQ(out[1], (KeyPress{{kKeyEscape, 0}, 1}));
+  EXPECT_EQ(out[2], (KeyPress{{'x', 0}, 1}));
+}
+
 TEST(TerminalKeyDecoder, AnUnfinishedSequenceIsDroppedAtItsDeadline) {
   KeyDecoder d;
   KeyPress out[KeyDecoder::kMaxOut];
