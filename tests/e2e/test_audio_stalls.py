@@ -224,7 +224,7 @@ def wait_until(predicate, timeout=5.0):
 class SoundCommandTest(unittest.TestCase):
     """A device that runs a command (the file plugin's "|command"), started from the audio
     thread: the command starts as any the user starts, no signal blocked or ignored, so that
-    SIGTERM ends it, and the terminal's hangup ends it with the game."""
+    SIGTERM ends it, and Ctrl-C or the terminal's hangup end it with the game."""
 
     ENDING = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGPIPE,
               signal.SIGALRM, signal.SIGUSR1)
@@ -250,6 +250,14 @@ class SoundCommandTest(unittest.TestCase):
             self.assertTrue(wait_until(lambda: not processes_running(argv)), "ended by SIGTERM")
             t.send("Escape")
             self.assertEqual(t.wait_exit(), 0)
+
+    def test_ctrl_c_ends_the_command_with_the_game(self):
+        with Tmux() as t:
+            argv, _ = self.start_with_command(t)
+            t.send("C-c")
+            self.assertTrue(wait_until(t.pane_dead), "the game ended")
+            self.assertTrue(wait_until(lambda: not processes_running(argv)),
+                            "still running after Ctrl-C")
 
     def test_the_terminal_hanging_up_ends_the_command_with_the_game(self):
         with Tmux() as t:
