@@ -10,7 +10,8 @@ namespace rx {
 // never go into them.
 void fill_standard_descriptors();
 
-// The terminal description's reader and the game need this much stack.
+// Reading the terminal description takes more than 112 KB of stack (128 KB was enough where
+// it was tried); this is twice that.
 constexpr long kStackNeededBytes = 256 * 1024;
 // Raises the stack's soft limit to kStackNeededBytes where it is lower and the hard limit
 // allows. Returns "" when there is room, or else why not, as one line for the user.
