@@ -11,9 +11,6 @@
 
 namespace rx {
 
-std::string ansi_cup(int row, int col);  // from 0
-std::string ansi_cuf(int n);
-
 // The strings of a terminal with 16 colours (or 8, or none) that draws lines by designating
 // the line-drawing set.
 TermProfile ansi_profile(ColourDepth depth, bool bce, bool xenl);

@@ -56,7 +56,7 @@ TermProfile profile_for(const TermCase& c) {
     p.smacs = "\x0e";
     p.rmacs = "\x0f";
     p.clear = "\x1b[H\x1b[J";
-    p.cuf = nullptr;
+    p.cuf = {};
   }
   return p;
 }

@@ -83,10 +83,24 @@ bool wait_while(std::atomic<uint32_t>& word, uint32_t seen, int64_t deadline_ns)
 // an effect starts, at most this often; the effects in between go unheard.
 constexpr int64_t kReopenIntervalNs = 1000000000;
 
+// Opens the device with this thread's signals open. A device's plugins may start programs
+// (the file plugin's "|command", a sound server started on demand), and a program begins
+// with the signal mask of the thread that starts it: blocked here, the signals that end a
+// program would not end it. A signal that lands on this thread meanwhile is only noted by
+// its handler, as on the game's thread.
+std::unique_ptr<AlsaPcm> open_device(const Output& o) {
+  sigset_t none, before;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, &before);
+  std::unique_ptr<AlsaPcm> pcm = AlsaPcm::open(*o.alsa, o.device.c_str(), kDeviceBufferUs);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return pcm;
+}
+
 // The device for the effect about to start, reopened if it was lost; nullptr while it is gone.
 AlsaPcm* device_for_next_effect(Output& o) {
   if (!o.pcm && monotonic_ns() >= o.reopen_at_ns) {
-    o.pcm = AlsaPcm::open(*o.alsa, o.device.c_str(), kDeviceBufferUs);
+    o.pcm = open_device(o);
     o.reopen_at_ns = monotonic_ns() + kReopenIntervalNs;
     if (o.pcm) o.device_lost.store(false);
   }
@@ -151,7 +165,7 @@ void* thread_main(void* arg) {
     // The library reads its configuration here, which may take for ever (a FIFO, a device
     // file): the game's thread does not wait for it.
     o.alsa = AlsaLibrary::load();
-    if (o.alsa) o.pcm = AlsaPcm::open(*o.alsa, o.device.c_str(), kDeviceBufferUs);
+    if (o.alsa) o.pcm = open_device(o);
     if (o.pcm) {
       o.state.store(kPlaying);
       futex_wake(o.state);
