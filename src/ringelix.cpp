@@ -1,10 +1,19 @@
-// The process entry: answers --help and --version without touching the terminal; otherwise
-// hands the game's main to the terminal host. Any other argument is ignored.
+// The process entry: answers --help, --version and --scores without touching the terminal;
+// otherwise hands the game's main to the terminal host, with the best scores kept beside it.
+// Any other argument is ignored.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 
+#include "core/globals.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/wait_hook.h"
+#include "scores/game_watch.h"
+#include "scores/score_listing.h"
+#include "scores/terminal_scores.h"
 
 namespace rx {
 int main();
@@ -18,6 +27,7 @@ constexpr const char* kHelp =
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
+    "  --scores   show the best scores and exit\n"
     "Any other argument is ignored.\n"
     "\n"
     "Keys in the menu:\n"
@@ -46,6 +56,11 @@ constexpr const char* kHelp =
     "                  ALSA PCM name or definition (e.g. plughw:1). Without a device\n"
     "                  the game runs silent.\n"
     "\n"
+    "Best scores: the best 10 games of each speed are kept in\n"
+    "$XDG_STATE_HOME/ringelix/scores (~/.local/state/ringelix/scores when XDG_STATE_HOME\n"
+    "is unset or not an absolute path). Where that cannot be written the game plays as\n"
+    "always and says why after its farewell, on standard error.\n"
+    "\n"
     "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
     "to play on or standard output cannot be written; 128 plus the signal's number\n"
     "when ended by a signal.\n";
@@ -64,12 +79,39 @@ int answer(const char* text) {
   return 1;
 }
 
+rx::scores::Place score_place() {
+  return rx::scores::place_from(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+}
+
+int show_scores() {
+  rx::scores::Place place = score_place();
+  rx::scores::Listing l = rx::scores::listing(place, rx::scores::look(place));
+  int status = answer(l.text.c_str());
+  return status != 0 ? status : l.ok ? 0 : 1;
+}
+
+// The game's end is read from its state at the waits it makes; the score is kept at the
+// wait for a key that follows, so that the file's work never runs in the game's time.
+rx::scores::GameWatch watch;
+std::optional<rx::scores::TerminalScores> kept_scores;
+
+void at_wait(rx::WaitKind kind) {
+  if (auto end = watch.at_wait(kind, rx::level, rx::points, rx::speedlevel))
+    kept_scores->game_ended(*end, std::time(nullptr));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--help") == 0) return answer(kHelp);
     if (std::strcmp(argv[k], "--version") == 0) return answer(kVersion);
+    if (std::strcmp(argv[k], "--scores") == 0) return show_scores();
   }
-  return rx::run_on_terminal(rx::main);
+  kept_scores.emplace(score_place());
+  rx::set_wait_hook(at_wait);
+  int status = rx::run_on_terminal(rx::main);
+  rx::set_wait_hook(nullptr);
+  std::fputs(kept_scores->after_farewell().c_str(), stderr);
+  return status;
 }
