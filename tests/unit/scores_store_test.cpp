@@ -84,6 +84,7 @@ struct Occupant {
   std::function<void(const fs::path&)> make;
   Found::Kind kind;
   bool moved_aside;  // a regular file that is not a table: kept as scores.bad
+  const char* said;  // what --scores says it is
 };
 void PrintTo(const Occupant& o, std::ostream* out) {
   *out << o.name;
@@ -106,7 +107,7 @@ TEST_P(ScoreOccupant, IsLeftAsItIsAndNeverWrittenOver) {
 
   Found f = look(place);
   EXPECT_EQ(f.kind, GetParam().kind) << f.detail;
-  EXPECT_NE(f.detail.find(place.file()), std::string::npos) << f.detail;
+  EXPECT_NE(f.detail.find(place.file() + " is " + GetParam().said), std::string::npos) << f.detail;
 
   const auto started = std::chrono::steady_clock::now();
   Kept k = keep(place, {5, 100, 2, kStart});
@@ -138,35 +139,36 @@ INSTANTIATE_TEST_SUITE_P(
     Places, ScoreOccupant,
     ::testing::Values(
         Occupant{"garbage", [](const fs::path& p) { spit(p, kGarbage); }, Found::Kind::not_a_table,
-                 true},
+                 true, "not a score table (line 1"},
         Occupant{"a foreign table", [](const fs::path& p) { spit(p, "8 585 3 yesterday\n"); },
-                 Found::Kind::not_a_table, true},
-        Occupant{"a huge file",
+                 Found::Kind::not_a_table, true, "not a score table (line 1"},
+        Occupant{"a huge table",
                  [](const fs::path& p) {
+                   // Whole lines of a table, past the size any table of ours can have.
                    std::string t = "ringelix scores 1\n";
-                   while (t.size() <= kMaxFileBytes) t += "8 1 1 2026-12-24T00:00:00Z\n";
+                   while (t.size() <= 4 * kMaxFileBytes) t += "8 1 1 2026-12-24T00:00:00Z\n";
                    spit(p, t);
                  },
-                 Found::Kind::not_a_table, true},
+                 Found::Kind::not_a_table, true, "larger than 64 KiB"},
         Occupant{"a newer version",
                  [](const fs::path& p) { spit(p, "ringelix scores 2\n{8: [585]}\n"); },
-                 Found::Kind::future_version, false},
+                 Found::Kind::future_version, false, "a score table of a newer format (version 2)"},
         Occupant{"a directory", [](const fs::path& p) { fs::create_directory(p); },
-                 Found::Kind::not_regular, false},
+                 Found::Kind::not_regular, false, "a directory"},
         Occupant{"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-                 Found::Kind::not_regular, false},
+                 Found::Kind::not_regular, false, "a FIFO"},
         Occupant{"a device",
                  [](const fs::path& p) {
                    if (mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
                      fs::create_symlink("/dev/null", p);  // without the right to make one
                  },
-                 Found::Kind::not_regular, false},
+                 Found::Kind::not_regular, false, "a "},
         Occupant{"a link to a table",
                  [](const fs::path& p) {
                    spit(p.string() + ".real", "ringelix scores 1\n");
                    fs::create_symlink(p.string() + ".real", p);
                  },
-                 Found::Kind::not_regular, false}));
+                 Found::Kind::not_regular, false, "a symbolic link"}));
 
 // Many games ending at once, each in its own process: every one is in the table, in order.
 void games_end_at_once(const Place& place, int games, int kept_per_speed,
@@ -235,11 +237,20 @@ TEST_F(ScoreStore, ALockHeldTooLongIsGivenUpOnWithinItsBound) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   const auto started = std::chrono::steady_clock::now();
-  Kept k = keep(place, {1, 5, 1, kStart});
+  // In a child, which an alarm ends should it wait on without a bound.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(kLockWaitMs / 1000 + 3);
+    Kept k = keep(place, {1, 5, 1, kStart});
+    _exit(!k.ok && k.problem.find("stayed locked") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
   const auto took = std::chrono::steady_clock::now() - started;
   close(fd);
-  EXPECT_FALSE(k.ok);
-  EXPECT_NE(k.problem.find("stayed locked"), std::string::npos) << k.problem;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "not given up on as locked";
   EXPECT_GE(took, std::chrono::milliseconds(kLockWaitMs));
   EXPECT_LT(took, std::chrono::milliseconds(kLockWaitMs + 500));
   EXPECT_FALSE(fs::exists(file()));
