@@ -101,6 +101,26 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
             texts.join('\n'));
   assert.ok(texts.some((t) => t.startsWith('table: Speed 8, Killer Mode')), texts.join('\n'));
 
+  // Where there is no room beside the screen, below it; where there is none at all, the
+  // panel does not cover the screen (it stays for screen readers only).
+  const placed = async (viewport) => {
+    await page.setViewport(viewport);
+    // Resize events come with the rendering of a frame: two frames later all have run.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    return page.evaluate(() => {
+      const r = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return {screen: r('screen'), panel: r('scores'), h: innerHeight,
+              how: document.getElementById('scores').className};
+    });
+  };
+  let at = await placed({width: 1280, height: 1200});
+  assert.equal(at.how, 'below');
+  assert.ok(at.panel.top >= at.screen.bottom && at.panel.bottom <= at.h, JSON.stringify(at));
+  at = await placed({width: 1280, height: 800});
+  assert.equal(at.how, 'no-room');
+  assert.ok(at.panel.width <= 1 && at.panel.height <= 1, JSON.stringify(at));
+  await page.setViewport(WIDE);
+
   // The game goes on as always: no, the menu.
   await page.keyboard.press('n');
   await lib.waitScreen(page, lib.isMenu, 'the menu');
