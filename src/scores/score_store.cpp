@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,10 +91,15 @@ void read_at(int dir_fd, const std::string& path, int kept_per_speed, Found& fou
     found.detail = shown(path) + " is " + kind_of(st.st_mode) + ", not a score file";
     return;
   }
-  // One byte more than a table may have tells a file that is too large.
-  std::string text(kMaxFileBytes + 1, '\0');
+  // Read into a buffer of the size the file says it has, grown as it turns out larger, to
+  // one byte past the cap at most: that byte tells a file too large.
+  std::string text(std::min(size_t(st.st_size), kMaxFileBytes) + 1, '\0');
   size_t got = 0;
-  while (got < text.size()) {
+  for (;;) {
+    if (got == text.size()) {
+      if (got > kMaxFileBytes) break;
+      text.resize(std::min(2 * got, kMaxFileBytes + 1));
+    }
     ssize_t n = read(fd.fd, &text[got], text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
