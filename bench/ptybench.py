@@ -12,10 +12,12 @@ With --busy N the same measurements run with N busy loops beside the game (one p
 """
 
 import argparse
+import atexit
 import fcntl
 import json
 import os
 import select
+import shutil
 import signal
 import statistics
 import struct
@@ -34,6 +36,7 @@ GAP = 0.004  # bytes closer together than this belong to one terminal update
 
 # The benchmark's games keep their scores here, never in the user's state directory.
 STATE_HOME = tempfile.mkdtemp(prefix="rx-bench-state-")
+atexit.register(shutil.rmtree, STATE_HOME, True)
 
 
 class Game:
