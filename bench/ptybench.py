@@ -12,10 +12,12 @@ With --busy N the same measurements run with N busy loops beside the game (one p
 """
 
 import argparse
+import atexit
 import fcntl
 import json
 import os
 import select
+import shutil
 import signal
 import statistics
 import struct
@@ -32,6 +34,10 @@ RATE = captured.RATE
 RAMP = RATE // 1000  # samples over which a tone fades out once it is stopped
 GAP = 0.004  # bytes closer together than this belong to one terminal update
 
+# The benchmark's games keep their scores here, never in the user's state directory.
+STATE_HOME = tempfile.mkdtemp(prefix="rx-bench-state-")
+atexit.register(shutil.rmtree, STATE_HOME, True)
+
 
 class Game:
     """The game in a pty; collects its output as bursts of (start time, bytes)."""
@@ -41,7 +47,7 @@ class Game:
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         env = dict(os.environ)
         env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-                    "RINGELIX_AUDIO": "none"})
+                    "RINGELIX_AUDIO": "none", "XDG_STATE_HOME": STATE_HOME})
         env.pop("TMUX", None)
         env.update(env_extra or {})
 

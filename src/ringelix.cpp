@@ -1,13 +1,23 @@
-// The process entry: answers --help and --version without touching the terminal, refuses
-// any other argument, and otherwise hands the game's main to the terminal host.
+// The process entry: answers --help, --version and --scores without touching the terminal,
+// refuses any other argument, and otherwise hands the game's main to the terminal host, with
+// the best scores kept beside it.
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 
+#include "core/globals.h"
 #include "platform/terminal/process_start.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/visible_text.h"
+#include "platform/wait_hook.h"
+#include "scores/game_watch.h"
+#include "scores/score_listing.h"
+#include "scores/terminal_scores.h"
 #include "ui/menu.h"
 
 namespace {
@@ -18,6 +28,7 @@ constexpr const char* kHelp =
     "\n"
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
+    "  --scores    show the best scores and exit\n"
     "\n"
     "Keys in the menu:\n"
     "  1 to 8     start a game at that speed\n"
@@ -45,6 +56,11 @@ constexpr const char* kHelp =
     "                  ALSA PCM name or definition (e.g. plughw:1). Without a device\n"
     "                  the game runs silent.\n"
     "\n"
+    "Best scores: the best 10 games of each speed are kept in\n"
+    "$XDG_STATE_HOME/ringelix/scores (~/.local/state/ringelix/scores when XDG_STATE_HOME\n"
+    "is unset or not an absolute path). Where that cannot be written the game plays as\n"
+    "always and says why after its farewell, on standard error.\n"
+    "\n"
     "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
     "to play on or standard output cannot be written; 2 when the command line is\n"
     "wrong; 128 plus the signal's number when ended by a signal.\n";
@@ -63,7 +79,30 @@ int answer(const char* text) {
   return 1;
 }
 
-enum class Action { play, help, version };
+rx::scores::Place score_place() {
+  return rx::scores::place_from(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+}
+
+int show_scores() {
+  // The locale's character set decides which bytes of a path can be shown as they are.
+  std::setlocale(LC_CTYPE, "");
+  rx::scores::Place place = score_place();
+  rx::scores::Listing l = rx::scores::listing(place, rx::scores::look(place));
+  int status = answer(l.text.c_str());
+  return status != 0 ? status : l.ok ? 0 : 1;
+}
+
+// The game's end is read from its state at the waits it makes; the score is kept at the
+// wait for a key that follows, so that the file's work never runs in the game's time.
+rx::scores::GameWatch watch;
+std::optional<rx::scores::TerminalScores> kept_scores;
+
+void at_wait(rx::WaitKind kind) {
+  if (auto end = watch.at_wait(kind, rx::level, rx::points, rx::speedlevel))
+    kept_scores->game_ended(*end, std::time(nullptr));
+}
+
+enum class Action { play, help, version, scores };
 
 // Every option there is: its long name, its short letter (0 for none), what it does.
 struct Option {
@@ -74,6 +113,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"--help", 'h', Action::help},
     {"--version", 0, Action::version},
+    {"--scores", 0, Action::scores},
 };
 
 const Option* find_option(const char* arg) {
@@ -108,9 +148,15 @@ int main(int argc, char** argv) {
   }
   if (action == Action::help) return answer(kHelp);
   if (action == Action::version) return answer(kVersion);
+  if (action == Action::scores) return show_scores();
   if (std::string why = rx::make_stack_room(); !why.empty()) {
     std::fprintf(stderr, "ringelix: %s\n", why.c_str());
     return 1;
   }
-  return rx::run_on_terminal(rx::main);
+  kept_scores.emplace(score_place());
+  rx::set_wait_hook(at_wait);
+  int status = rx::run_on_terminal(rx::main);
+  rx::set_wait_hook(nullptr);
+  std::fputs(kept_scores->after_farewell().c_str(), stderr);
+  return status;
 }

@@ -26,4 +26,7 @@ mergeInto(LibraryManager.library, {
   rx_page_ended: function (status) {
     rxPage.ended(status);
   },
+  rx_page_game_ended: function (speed, points, level) {
+    rxScores.gameEnded(speed, points, level);
+  },
 });

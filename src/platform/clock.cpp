@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "platform/wait_hook.h"
 
 namespace rx {
 
@@ -26,6 +27,7 @@ void delay(unsigned ms) {
   const int64_t deadline = schedule_ns() + int64_t(ms) * 1000000;
   point_ns = deadline;
   h.present(screen());
+  run_wait_hook(WaitKind::delay);
   h.wait_until(deadline);
 }
 

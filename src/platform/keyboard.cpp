@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "platform/wait_hook.h"
 
 namespace rx {
 
@@ -56,6 +57,10 @@ int kbhit() {
 
 int getch() {
   const bool waited = q.count == 0;
+  // The hook comes after the screen is shown: whatever it does, the player already sees
+  // what the game waits on. A code already queued is a wait too, only a short one.
+  if (waited) host().present(screen());
+  run_wait_hook(WaitKind::key);
   while (q.count == 0) {
     Host& h = host();
     h.present(screen());

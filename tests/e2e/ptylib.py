@@ -9,7 +9,10 @@ import os
 import resource
 import select
 import signal
+import atexit
+import shutil
 import struct
+import tempfile
 import termios
 import time
 
@@ -17,6 +20,11 @@ from tmuxlib import BUILD
 
 GAME = os.path.join(BUILD, "ringelix")
 PROBE = os.path.join(BUILD, "tests", "probe")
+
+
+# The best scores of the tests' games go to a directory of their own, never to the user's.
+STATE_HOME = tempfile.mkdtemp(prefix="rx-pty-state-")
+atexit.register(shutil.rmtree, STATE_HOME, True)
 
 
 class Pty:
@@ -27,7 +35,7 @@ class Pty:
         # The terminal's mode before the program runs, to compare with the one it leaves.
         self.start_mode = termios.tcgetattr(self.slave)
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": term,
-                       "LANG": "C.UTF-8", "RINGELIX_AUDIO": "none"}
+                       "LANG": "C.UTF-8", "RINGELIX_AUDIO": "none", "XDG_STATE_HOME": STATE_HOME}
         environment.update(env or {})
         self.output = b""
         self.pid = os.fork()

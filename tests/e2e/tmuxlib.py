@@ -32,6 +32,8 @@ class Tmux:
         if "ALSA_CONFIG_PATH" not in self.env:
             self.env.setdefault("RINGELIX_AUDIO", "none")
         self.tmpdir = tempfile.mkdtemp(prefix="rx-e2e-")
+        # The best scores of a test's games go to its own directory, never to the user's.
+        self.env.setdefault("XDG_STATE_HOME", os.path.join(self.tmpdir, "state"))
         self.socket = os.path.join(self.tmpdir, "tmux.sock")
         # Read when the server starts, before the first pane runs: a program that ends at
         # once still leaves its pane (and its screen) behind.

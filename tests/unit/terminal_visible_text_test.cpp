@@ -28,6 +28,7 @@ TEST(VisibleText, ControlsBecomeEscapes) {
       {"raw 8-bit CSI", "\x9b?25l", true, "\\x9b?25l"},
       {"a cut-off UTF-8 character", "\xc3", true, "\\xc3"},
       {"overlong UTF-8", "\xc0\xaf", true, "\\xc0\\xaf"},
+      {"a surrogate", "\xed\xa0\x80", true, "\\xed\\xa0\\x80"},
       {"outside UTF-8 every high byte", "J\xc3\xb6rg \x9b", false, "J\\xc3\\xb6rg \\x9b"},
   };
   for (const Case& c : cases) EXPECT_EQ(visible(c.text, c.utf8), c.shown) << c.what;

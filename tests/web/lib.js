@@ -32,12 +32,12 @@ function countFrames() {
 }
 
 // A new tab on the page, counting its frames; before_load runs in the page before any of its
-// scripts.
-async function open(browser, {before_load, url} = {}) {
-  const page = await browser.newPage();
+// scripts. In a context of its own (browser.createBrowserContext()) it has storage of its own.
+async function open(browser, {before_load, url, context, viewport} = {}) {
+  const page = await (context || browser).newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.setViewport({width: 1280, height: 800});
+  await page.setViewport(viewport || {width: 1280, height: 800});
   await page.evaluateOnNewDocument(countFrames);
   if (before_load) await page.evaluateOnNewDocument(before_load);
   await page.goto(url || 'file://' + PAGE);

@@ -45,4 +45,7 @@ void rx_page_tone(double t_ms, uint16_t divisor);
 void rx_page_stdout(const char* data, size_t n);
 // The program ended with status.
 void rx_page_ended(int status);
+// A game ended (the last life lost, or the victory screen left): its speed 1 to 8, its
+// points and the last level played, for the page's best scores.
+void rx_page_game_ended(int speed, int32_t points, int level);
 }

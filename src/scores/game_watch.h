@@ -1,0 +1,31 @@
+// Tells from the game's state at its waits when a game has ended and what it ended with.
+// A game ends when the game-over box waits for its answer: after the last life is lost, or
+// after the victory screen. A game left with Escape never gets there and is not reported.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/wait_hook.h"
+
+namespace rx::scores {
+
+struct GameEnd {
+  int speed;       // 1 to 8
+  int32_t points;  // the final score
+  int level;       // the last level played, 1 to 10
+  bool operator==(const GameEnd&) const = default;
+};
+
+class GameWatch {
+ public:
+  // The game's level, points and speed at a wait as it begins. Returns the game's end once,
+  // at the first wait for a key after the game is over.
+  std::optional<GameEnd> at_wait(WaitKind kind, int level, int32_t points, int speed);
+
+ private:
+  bool in_game_ = false;  // a level has been played since the last end or quit
+  int reached_ = 0;       // the last level seen in play
+};
+
+}  // namespace rx::scores

@@ -1,0 +1,303 @@
+#include "scores/score_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/terminal/visible_text.h"
+
+namespace rx::scores {
+
+namespace {
+
+constexpr const char* kFileName = "scores";
+constexpr const char* kLockName = "scores.lock";
+constexpr const char* kNewName = "scores.new";
+constexpr const char* kBadName = "scores.bad";
+constexpr int kLockRetryMs = 10;
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+std::string shown(const std::string& path) {
+  return rx::visible(path);
+}
+
+std::string failure(const std::string& what, const std::string& path, int err) {
+  return what + " " + shown(path) + ": " + std::strerror(err);
+}
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a regular file";
+}
+
+// mkdir -p, each directory it makes mode 0700 (the state directory holds the user's own).
+int make_dirs(const std::string& dir) {
+  for (size_t k = 1; k <= dir.size(); ++k) {
+    if (k < dir.size() && dir[k] != '/') continue;
+    std::string part = dir.substr(0, k);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
+}
+
+// Reads the table at dir/scores into found; a missing file is an empty table.
+void read_at(int dir_fd, const std::string& path, int kept_per_speed, Found& found) {
+  found.table = Table(kept_per_speed);
+  struct stat st {};
+  // Looked at before it is opened: opening a FIFO or a device may wait or do something.
+  if (fstatat(dir_fd, kFileName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) {
+      found.kind = Found::Kind::none;
+      return;
+    }
+    found.kind = Found::Kind::unreadable;
+    found.detail = failure("cannot look at", path, errno);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    found.kind = Found::Kind::not_regular;
+    found.detail = shown(path) + " is " + kind_of(st.st_mode) + ", not a score file";
+    return;
+  }
+  Fd fd(openat(dir_fd, kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.fd < 0 || fstat(fd.fd, &st) != 0) {
+    found.kind = Found::Kind::unreadable;
+    found.detail = failure("cannot open", path, errno);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {  // changed between the look and the open
+    found.kind = Found::Kind::not_regular;
+    found.detail = shown(path) + " is " + kind_of(st.st_mode) + ", not a score file";
+    return;
+  }
+  // Read into a buffer of the size the file says it has, grown as it turns out larger, to
+  // one byte past the cap at most: that byte tells a file too large.
+  std::string text(std::min(size_t(st.st_size), kMaxFileBytes) + 1, '\0');
+  size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (got > kMaxFileBytes) break;
+      text.resize(std::min(2 * got, kMaxFileBytes + 1));
+    }
+    ssize_t n = read(fd.fd, &text[got], text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      found.kind = Found::Kind::unreadable;
+      found.detail = failure("cannot read", path, errno);
+      return;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  if (got > kMaxFileBytes) {
+    found.kind = Found::Kind::not_a_table;
+    found.detail = shown(path) + " is larger than " + std::to_string(kMaxFileBytes / 1024) +
+                   " KiB, not a score table";
+    return;
+  }
+  text.resize(got);
+  Parsed p = from_text(text, kept_per_speed);
+  switch (p.kind) {
+    case Parsed::Kind::table:
+      found.kind = Found::Kind::table;
+      found.table = std::move(p.table);
+      return;
+    case Parsed::Kind::future_version:
+      found.kind = Found::Kind::future_version;
+      found.detail = shown(path) + " is a score table of a newer format (version " +
+                     std::to_string(p.version) + ")";
+      return;
+    case Parsed::Kind::not_a_table:
+      found.kind = Found::Kind::not_a_table;
+      found.detail = shown(path) + " is not a score table (line " + std::to_string(p.bad_line) +
+                     ": " + p.problem + ")";
+      return;
+  }
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// The new table in scores.new, synced, renamed over scores, the directory synced. Returns
+// 0 or the error; scores.new is gone either way.
+int replace_at(int dir_fd, const std::string& text) {
+  Fd fd(openat(dir_fd, kNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.fd < 0 && errno == EEXIST) {
+    // Only a game that holds the lock makes this file: one that died while writing left it.
+    unlinkat(dir_fd, kNewName, 0);
+    fd.fd = openat(dir_fd, kNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  if (fd.fd < 0) return errno;
+  int err = 0;
+  if (!write_all(fd.fd, text) || fsync(fd.fd) != 0) err = errno;
+  int f = fd.fd;
+  fd.fd = -1;
+  if (close(f) != 0 && err == 0) err = errno;
+  if (err == 0 && renameat(dir_fd, kNewName, dir_fd, kFileName) != 0) err = errno;
+  if (err != 0) {
+    unlinkat(dir_fd, kNewName, 0);
+    return err;
+  }
+  // The rename itself lasts only once the directory is on disk.
+  if (fsync(dir_fd) != 0) return errno;
+  return 0;
+}
+
+// An exclusive lock on scores.lock, waited for at most kLockWaitMs. Returns 0 or the error
+// (EWOULDBLOCK when another game held it all that time).
+int lock_at(int dir_fd, const std::string& lock_path, Fd& lock, std::string& problem) {
+  lock.fd = openat(dir_fd, kLockName,
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  struct stat st {};
+  if (lock.fd < 0 || fstat(lock.fd, &st) != 0) {
+    int e = errno;
+    problem = failure("cannot open the lock file", lock_path, e);
+    return e;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    problem = shown(lock_path) + " is " + kind_of(st.st_mode) + ", not a lock file";
+    return EINVAL;
+  }
+  for (int waited = 0;; waited += kLockRetryMs) {
+    if (flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      int e = errno;
+      problem = failure("cannot lock", lock_path, e);
+      return e;
+    }
+    if (waited >= kLockWaitMs) {
+      problem = shown(lock_path) + " stayed locked by another game for " +
+                std::to_string(kLockWaitMs) + " ms";
+      return EWOULDBLOCK;
+    }
+    timespec pause{0, kLockRetryMs * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
+Place place_from(const char* xdg_state_home, const char* home) {
+  Place p;
+  // A relative XDG_STATE_HOME is to be ignored, as if it were unset.
+  if (xdg_state_home && xdg_state_home[0] == '/') {
+    p.dir = std::string(xdg_state_home) + "/ringelix";
+    return p;
+  }
+  if (!home || !home[0]) {
+    p.problem = "HOME is not set";
+    return p;
+  }
+  if (home[0] != '/') {
+    p.problem = "HOME (" + shown(home) + ") is not an absolute path";
+    return p;
+  }
+  p.dir = std::string(home) + "/.local/state/ringelix";
+  return p;
+}
+
+Found look(const Place& place, int kept_per_speed) {
+  Found found;
+  found.table = Table(kept_per_speed);
+  if (place.dir.empty()) {
+    found.kind = Found::Kind::no_place;
+    found.detail = place.problem;
+    return found;
+  }
+  Fd dir(open(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) {
+    if (errno == ENOENT) {
+      found.kind = Found::Kind::none;
+      return found;
+    }
+    found.kind = Found::Kind::unreadable;
+    found.detail = failure("cannot open", place.dir, errno);
+    return found;
+  }
+  read_at(dir.fd, place.file(), kept_per_speed, found);
+  return found;
+}
+
+Kept keep(const Place& place, const Record& r, int kept_per_speed) {
+  Kept kept;
+  if (place.dir.empty()) {
+    kept.problem = place.problem;
+    return kept;
+  }
+  if (int e = make_dirs(place.dir); e != 0) {
+    kept.problem = failure("cannot make", place.dir, e);
+    return kept;
+  }
+  Fd dir(open(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) {
+    kept.problem = failure("cannot open", place.dir, errno);
+    return kept;
+  }
+  Fd lock;
+  if (lock_at(dir.fd, place.dir + "/" + kLockName, lock, kept.problem) != 0) return kept;
+
+  // From here to the rename no other game changes the file; the lock goes with lock's close.
+  Found found;
+  read_at(dir.fd, place.file(), kept_per_speed, found);
+  switch (found.kind) {
+    case Found::Kind::none:
+    case Found::Kind::table:
+      break;
+    case Found::Kind::not_a_table:
+      // Kept as it is under another name; a scores.bad already there is not replaced.
+      if (renameat2(dir.fd, kFileName, dir.fd, kBadName, RENAME_NOREPLACE) != 0) {
+        kept.problem = found.detail + "; " +
+                       failure("cannot move it aside to", place.dir + "/" + kBadName, errno);
+        return kept;
+      }
+      kept.moved_from = place.file();
+      kept.moved_to = place.dir + "/" + kBadName;
+      break;
+    default:
+      kept.problem = found.detail;
+      return kept;
+  }
+  kept.rank = found.table.add(r);
+  if (kept.rank == 0 && found.kind == Found::Kind::table) {
+    kept.ok = true;  // not among the best: the file stays as it is
+    return kept;
+  }
+  if (int e = replace_at(dir.fd, to_text(found.table)); e != 0) {
+    kept.rank = 0;
+    kept.problem = failure("cannot write", place.file(), e);
+    return kept;
+  }
+  kept.ok = true;
+  return kept;
+}
+
+}  // namespace rx::scores

@@ -1,0 +1,31 @@
+#include "scores/terminal_scores.h"
+
+#include "platform/terminal/visible_text.h"
+#include "scores/score_listing.h"
+
+namespace rx::scores {
+
+void TerminalScores::game_ended(const GameEnd& end, std::time_t now) {
+  Kept k = keep(place_, Record{end.speed, end.points, end.level, now});
+  if (!k.ok) {
+    if (problem_.empty()) problem_ = k.problem;
+    return;
+  }
+  if (!k.moved_from.empty() && moved_.empty())
+    moved_ = "ringelix: " + rx::visible(k.moved_from) + " was not a score table; it is kept as " +
+             rx::visible(k.moved_to) + "\n";
+  if (k.rank == 1 && end.points > 0 && end.points > best_[end.speed - 1])
+    best_[end.speed - 1] = end.points;
+}
+
+std::string TerminalScores::after_farewell() const {
+  std::string out = moved_;
+  for (int sp = 1; sp <= kSpeeds; ++sp)
+    if (best_[sp - 1] >= 0)
+      out += "ringelix: a new best score at speed " + std::to_string(sp) + " (" + speed_name(sp) +
+             "): " + std::to_string(best_[sp - 1]) + " points\n";
+  if (!problem_.empty()) out += "ringelix: the score could not be kept: " + problem_ + "\n";
+  return out;
+}
+
+}  // namespace rx::scores

@@ -1,0 +1,31 @@
+// The terminal's best scores: each game's end kept in the score file as it happens, and what
+// is to be said about it on standard error once the game has said its farewell.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "scores/game_watch.h"
+#include "scores/score_store.h"
+
+namespace rx::scores {
+
+class TerminalScores {
+ public:
+  explicit TerminalScores(Place place) : place_(std::move(place)) {}
+
+  // A game ended: keeps it, dated now.
+  void game_ended(const GameEnd& end, std::time_t now);
+
+  // The lines for standard error after the farewell: each speed's new best set in this run,
+  // a file moved aside, and the first reason a score could not be kept.
+  std::string after_farewell() const;
+
+ private:
+  Place place_;
+  int32_t best_[kSpeeds] = {-1, -1, -1, -1, -1, -1, -1, -1};  // new bests of this run
+  std::string moved_;
+  std::string problem_;
+};
+
+}  // namespace rx::scores

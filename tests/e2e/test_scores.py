@@ -1,0 +1,145 @@
+"""The best scores of the real binary in a real terminal: a game lost at speed 8 is in the
+score file while its game-over box still waits, ringelix --scores shows it, and where the
+state directory cannot be written the game plays as always and says why once, on standard
+error, after its farewell."""
+
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import tmuxlib  # noqa: E402
+
+LIFE_LOST = "\u2551        Oh, oh...       \u2551"
+GAME_OVER = "\u2551       GAME OVER!       \u2551"
+
+
+def box_row(lines, y):
+    return lines[y - 1][26:52]
+
+
+def menu_shown(lines):
+    return lines[23].startswith("    Beenden mit Escape")
+
+
+def lose_three_lives(t):
+    """Up into the top wall, three times, each box answered: the game-over box."""
+    for lives in (3, 2, 1):
+        t.wait_for(lambda ls: ls[24].startswith("Punkte") and "Leben %d" % lives in ls[24]
+                   and box_row(ls, 12) not in (LIFE_LOST, GAME_OVER), 10,
+                   "play with %d lives" % lives)
+        t.send("Up")
+        t.wait_for(lambda ls: box_row(ls, 12) == LIFE_LOST, 10, "the life-lost box")
+        t.literal(" ")
+    return t.wait_for(lambda ls: box_row(ls, 12) == GAME_OVER, 10, "the game-over box")
+
+
+def lose_a_game_at_speed_8(t, test):
+    """From the menu: speed 8, and the game lost. Returns the game-over box's screen."""
+    t.wait_for(menu_shown, 10, "the menu")
+    t.literal("8")
+    lines = lose_three_lives(t)
+    test.assertEqual(box_row(lines, 14), "\u2551 Nochmal spielen? (J/N) \u2551")
+    return lines
+
+
+def leave(t, test):
+    """n to the menu, Escape to the farewell; checks exit status 0 and the farewell."""
+    t.literal("n")
+    t.wait_for(menu_shown, 10, "the menu")
+    t.send("Escape")
+    test.assertEqual(t.wait_exit(10), 0)
+    t.wait_text("Adios, Amigo!")
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+class ScoresInTmux(unittest.TestCase):
+    def test_a_lost_game_is_kept_and_listed(self):
+        with tmuxlib.Tmux(env={"TZ": "UTC"}) as t:
+            state = t.env["XDG_STATE_HOME"]
+            err = os.path.join(t.tmpdir, "stderr")
+            t.start("%s 2> %s" % (tmuxlib.GAME, shlex.quote(err)))
+            lose_a_game_at_speed_8(t, self)
+            # Kept at the game's end, while its box waits: not only at the farewell.
+            table = read(os.path.join(state, "ringelix", "scores"))
+            self.assertRegex(table, r"\Aringelix scores 1\n#[^\n]*\n8 0 1 "
+                                    r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\n\Z")
+            self.assertEqual(os.stat(os.path.join(state, "ringelix")).st_mode & 0o777, 0o700)
+            leave(t, self)
+            self.assertEqual(read(err), "", "nothing said: no file trouble, no points to boast of")
+
+            listing = subprocess.run([tmuxlib.GAME, "--scores"], capture_output=True, text=True,
+                                     stdin=subprocess.DEVNULL, timeout=10,
+                                     env=dict(os.environ, XDG_STATE_HOME=state, TZ="UTC"))
+            self.assertEqual(listing.returncode, 0, listing.stderr)
+            lines = listing.stdout.split("\n")
+            self.assertEqual(lines[0], "Best scores, from %s/ringelix/scores" % state)
+            self.assertEqual(lines[2:4], ["Speed 8, Killer Mode", "  rank  points  level  date"])
+            self.assertRegex(lines[4], r"^     1       0      1  \d{4}-\d\d-\d\d \d\d:\d\d$")
+            self.assertEqual(table.split("\n")[2].split(" ")[3][:16].replace("T", " "),
+                             lines[4][-16:], "the date as kept, in local time (UTC here)")
+
+    def check_unwritable(self, command, reason, env=None):
+        with tmuxlib.Tmux(env=env) as t:
+            err = os.path.join(t.tmpdir, "stderr")
+            t.start("%s 2> %s" % (command, shlex.quote(err)))
+            lose_a_game_at_speed_8(t, self)
+            t.literal("j")  # a second game over: still said only once
+            lose_three_lives(t)
+            leave(t, self)
+            everything = t.tmux("capture-pane", "-t", "0", "-p", "-S", "-")
+            rows = [row.rstrip() for row in everything.split("\n")]
+            self.assertEqual(rows[:4], ["", "Ringelix beendet", "", "    Adios, Amigo!"])
+            said = read(err)
+            self.assertRegex(said, r"\Aringelix: the score could not be kept: [^\n]*%s\n\Z"
+                             % re.escape(reason))
+            return said
+
+    def test_home_unset(self):
+        said = self.check_unwritable("env -u HOME -u XDG_STATE_HOME %s" % tmuxlib.GAME,
+                                     "HOME is not set")
+        self.assertEqual(said, "ringelix: the score could not be kept: HOME is not set\n")
+
+    def test_home_with_escapes_that_is_a_file(self):
+        where = tempfile.mkdtemp(prefix="rx-home-")
+        home = os.path.join(where, "rx-home-\x1b]0;pwned\x07")
+        with open(home, "w") as f:
+            f.write("a file\n")
+        try:
+            said = self.check_unwritable(
+                "env -u XDG_STATE_HOME HOME=%s %s" % (shlex.quote(home), tmuxlib.GAME),
+                "Not a directory")
+            self.assertNotIn("\x1b", said)
+            self.assertIn("rx-home-\\e]0;pwned\\a", said)
+        finally:
+            os.unlink(home)
+            os.rmdir(where)
+
+    def test_read_only_state_directory(self):
+        probe = subprocess.run(["unshare", "-m", "sh", "-c",
+                                "mount -t tmpfs -o ro,size=64k rx-probe /mnt"],
+                               capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("no mount namespace with a tmpfs here (needs root): %s"
+                          % probe.stderr.decode().strip())
+        state = tempfile.mkdtemp(prefix="rx-state-ro-")
+        try:
+            mount = "mount -t tmpfs -o ro,size=64k rx-state %s && exec %s" % (
+                shlex.quote(state), tmuxlib.GAME)
+            self.check_unwritable("unshare -m sh -c %s" % shlex.quote(mount),
+                                  "Read-only file system",
+                                  env={"XDG_STATE_HOME": state})
+        finally:
+            os.rmdir(state)
+
+
+if __name__ == "__main__":
+    unittest.main()

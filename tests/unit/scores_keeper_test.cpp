@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scores/terminal_scores.h"
+
+namespace rx::scores {
+namespace {
+
+constexpr std::time_t kStart = 1798070400;  // 2026-12-24T00:00:00Z
+
+TEST(TerminalScores, SaysANewBestOfEachSpeedOnceAfterTheFarewell) {
+  char name[] = "/tmp/rx-keeper-XXXXXX";
+  const std::string root = mkdtemp(name);
+  TerminalScores s(place_from(root.c_str(), nullptr));
+  s.game_ended({8, 0, 1}, kStart);  // the first game, with nothing to boast of
+  EXPECT_EQ(s.after_farewell(), "");
+  s.game_ended({8, 120, 2}, kStart + 1);
+  s.game_ended({8, 300, 3}, kStart + 2);
+  s.game_ended({8, 200, 3}, kStart + 3);  // not a best
+  s.game_ended({2, 50, 1}, kStart + 4);
+  EXPECT_EQ(s.after_farewell(),
+            "ringelix: a new best score at speed 2 (Schnecke mit Anabolika): 50 points\n"
+            "ringelix: a new best score at speed 8 (Killer Mode): 300 points\n");
+  // Another run's games: a tie with the best is not a new best.
+  TerminalScores later(place_from(root.c_str(), nullptr));
+  later.game_ended({8, 300, 3}, kStart + 5);
+  EXPECT_EQ(later.after_farewell(), "");
+  std::filesystem::remove_all(root);
+}
+
+TEST(TerminalScores, SaysOnceWhyNoScoreCouldBeKept) {
+  TerminalScores s(place_from(nullptr, nullptr));
+  s.game_ended({8, 100, 1}, kStart);
+  s.game_ended({8, 200, 1}, kStart + 1);
+  EXPECT_EQ(s.after_farewell(), "ringelix: the score could not be kept: HOME is not set\n");
+}
+
+}  // namespace
+}  // namespace rx::scores

@@ -1,0 +1,200 @@
+// The page's best scores in a real browser: a game lost at speed 8 is kept in localStorage,
+// shown beside the screen with its row marked, read out through a live region, and still
+// there after a reload; a value the page cannot read is kept aside under another key; a
+// storage that is switched off or full leaves the game playing and is said once.
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert/strict');
+const lib = require('./lib');
+
+let browser;
+before(async () => { browser = await lib.launch(); });
+after(async () => { await browser.close(); });
+
+const KEY = 'ringelix.scores';
+const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
+const LIFE_LOST = '\u2551        Oh, oh...       \u2551';
+const GAME_OVER = '\u2551       GAME OVER!       \u2551';
+// Room beside the screen: at scale 2 the screen is 1280 pixels wide, 320 spare on each side.
+const WIDE = {width: 1920, height: 1080};
+
+// From the menu: speed 8 and Up into the top wall three times, to the game-over box.
+async function loseAtSpeed8(page) {
+  await page.keyboard.press('8');
+  for (const lives of [3, 2, 1]) {
+    await lib.waitScreen(page, (ls) => ls[24].includes('Leben ' + lives) &&
+                         ![LIFE_LOST, GAME_OVER].includes(boxRow(ls, 12)),
+                         'play with ' + lives + ' lives');
+    await page.keyboard.press('ArrowUp');
+    await lib.waitScreen(page, (ls) => boxRow(ls, 12) === LIFE_LOST, 'the life-lost box');
+    await page.keyboard.press('Space');
+  }
+  return lib.waitScreen(page, (ls) => boxRow(ls, 12) === GAME_OVER, 'the game-over box');
+}
+
+const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);
+
+// A tab's writes to localStorage reach the browser's own copy a little later, so a reload
+// right after one may not see it yet. A second tab of the same origin sees a value only once
+// it is there: wait for it to, before a reload.
+async function settled(watcher, key, value) {
+  const until = Date.now() + 10000;
+  while (await stored(watcher, key) !== value) {
+    if (Date.now() > until) throw new Error('localStorage ' + key + ' never became ' + value);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+const panelRows = (page) => page.$$eval('#scores-tables tr', (rows) => rows.map(
+    (r) => [...r.cells].map((c) => c.textContent).join(' ') + (r.className ? ' <' + r.className + '>' : '')));
+
+test('a lost game is kept, shown beside the screen, marked, read out, and kept across a reload',
+     async () => {
+  const context = await browser.createBrowserContext();
+  const watcher = await lib.open(browser, {context});
+  const page = await lib.open(browser, {context, viewport: WIDE});
+  await lib.startGame(page);
+  assert.equal(await page.$eval('#scores-tables', (e) => e.textContent), 'No games kept yet.');
+  await loseAtSpeed8(page);
+
+  // In storage, as the game ended: version 1, one record, the last one named.
+  const value = JSON.parse(await stored(page));
+  assert.equal(value.version, 1);
+  assert.equal(value.scores.length, 1);
+  const [r] = value.scores;
+  assert.deepEqual([r.speed, r.points, r.level], [8, 0, 1]);
+  assert.match(r.date, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  assert.deepEqual(value.last, {speed: 8, date: r.date});
+
+  // On the page: the table with its row marked, beside the screen and inside the window.
+  const rows = await panelRows(page);
+  assert.equal(rows.length, 2);
+  assert.equal(rows[0], 'rank points level date');
+  assert.match(rows[1], /^1 0 1 \d{4}-\d\d-\d\d \d\d:\d\d <last>$/);
+  assert.equal(await page.$eval('#scores caption', (e) => e.textContent), 'Speed 8, Killer Mode');
+  const box = await page.evaluate(() => {
+    const r = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+    return {screen: r('screen'), panel: r('scores'), w: innerWidth, h: innerHeight};
+  });
+  assert.ok(box.panel.left >= box.screen.right, 'beside the screen, not over it');
+  assert.ok(box.panel.right <= box.w && box.panel.bottom <= box.h, 'inside the window');
+  // The marked row as a person sees it: yellow on blue.
+  const mark = await (await page.$('#scores tr.last')).boundingBox();
+  const shot = lib.decodePng(await page.screenshot({clip: mark}));
+  const colours = new Set();
+  for (let y = 0; y < shot.height; ++y)
+    for (let x = 0; x < shot.width; ++x) colours.add(shot.rgb(x, y));
+  assert.ok(colours.has(0x0000aa), 'the marked row is blue');
+  assert.ok([...colours].some((c) => c >> 16 > 0xc0 && (c >> 8 & 0xff) > 0xc0 && (c & 0xff) < 0x90),
+            'its text yellow');
+
+  // For screen readers: a polite live region says what changed, and the table is in the
+  // accessibility tree with the row marked as the current one.
+  assert.equal(await page.$eval('#scores-said', (e) => e.getAttribute('aria-live')), 'polite');
+  const tree = await page.accessibility.snapshot({root: await page.$('#scores'),
+                                                   interestingOnly: false});
+  const texts = [];
+  const walk = (n) => { if (n.name) texts.push(n.role + ': ' + n.name); (n.children || []).forEach(walk); };
+  walk(tree);
+  assert.ok(texts.includes('status: Best scores: 0 points at speed 8 (Killer Mode), rank 1.') ||
+            texts.some((t) => t.endsWith('Best scores: 0 points at speed 8 (Killer Mode), rank 1.')),
+            texts.join('\n'));
+  assert.ok(texts.some((t) => t.startsWith('table: Speed 8, Killer Mode')), texts.join('\n'));
+
+  // Where there is no room beside the screen, below it; where there is none at all, the
+  // panel does not cover the screen (it stays for screen readers only).
+  const placed = async (viewport) => {
+    await page.setViewport(viewport);
+    // Resize events come with the rendering of a frame: two frames later all have run.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    return page.evaluate(() => {
+      const r = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return {screen: r('screen'), panel: r('scores'), h: innerHeight,
+              how: document.getElementById('scores').className};
+    });
+  };
+  let at = await placed({width: 1280, height: 1200});
+  assert.equal(at.how, 'below');
+  assert.ok(at.panel.top >= at.screen.bottom && at.panel.bottom <= at.h, JSON.stringify(at));
+  at = await placed({width: 1280, height: 800});
+  assert.equal(at.how, 'no-room');
+  assert.ok(at.panel.width <= 1 && at.panel.height <= 1, JSON.stringify(at));
+  await page.setViewport(WIDE);
+
+  // The game goes on as always: no, the menu.
+  await page.keyboard.press('n');
+  await lib.waitScreen(page, lib.isMenu, 'the menu');
+
+  // After a reload: the same table, the last game still marked.
+  await settled(watcher, KEY, await stored(page));
+  await page.reload();
+  await page.waitForSelector('#scores-tables table');
+  assert.deepEqual(await panelRows(page), rows);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('a value the page cannot read is kept aside, never thrown away', async () => {
+  const context = await browser.createBrowserContext();
+  const watcher = await lib.open(browser, {context});
+  const page = await lib.open(browser, {context, viewport: WIDE});
+  const corrupt = '{"version": 1, "scores": [{"speed": 9';
+  const future = '{"version": 2, "scores": {"8": [585]}}';
+  await page.evaluate((k, v) => localStorage.setItem(k, v), KEY, corrupt);
+  await settled(watcher, KEY, corrupt);
+  await page.reload();
+  await lib.startGame(page);
+  assert.equal(await stored(page, KEY + '.bad'), corrupt, 'copied aside when read');
+  assert.equal(await page.$eval('#scores-note', (e) => e.hidden), true, 'nothing to say');
+  await loseAtSpeed8(page);
+  assert.equal(JSON.parse(await stored(page)).scores.length, 1, 'a new table begun');
+  assert.equal(await stored(page, KEY + '.bad'), corrupt);
+
+  // A newer page's value: kept under the next free key; the first one stays.
+  await page.evaluate((k, v) => localStorage.setItem(k, v), KEY, future);
+  await settled(watcher, KEY, future);
+  await page.reload();
+  await page.waitForSelector('#start[data-ready]');
+  assert.equal(await stored(page, KEY + '.bad'), corrupt);
+  assert.equal(await stored(page, KEY + '.bad.2'), future);
+  assert.equal(await stored(page), future, 'not written over until a game ends');
+  assert.equal(await page.$eval('#scores-tables', (e) => e.textContent), 'No games kept yet.');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('a storage switched off or full: the game plays as always and the page says so once',
+     async () => {
+  const cases = [
+    {name: 'switched off', say: 'storage cannot be used here', before_load: () => {
+      Object.defineProperty(window, 'localStorage', {
+        get() { throw new DOMException('The storage is switched off.', 'SecurityError'); },
+      });
+    }},
+    {name: 'full', say: 'storage is full', before_load: () => {
+      Storage.prototype.setItem = function () {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    }},
+  ];
+  for (const c of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await lib.open(browser, {context, viewport: WIDE, before_load: c.before_load});
+    await lib.startGame(page);
+    await loseAtSpeed8(page);
+    await page.keyboard.press('j'); // again: a second game over is not said again
+    await loseAtSpeed8(page);
+    assert.equal(await page.$eval('#scores-note', (e) => e.textContent),
+                 'Best scores cannot be kept: the browser\'s ' + c.say + '.', c.name);
+    assert.equal(await page.$eval('#scores-note', (e) => e.hidden), false, c.name);
+    assert.equal((await panelRows(page)).length, 3, c.name + ': this visit\'s games still shown');
+    await page.keyboard.press('n');
+    await lib.waitScreen(page, lib.isMenu, 'the menu');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#farewell:not([hidden])');
+    assert.equal(await page.$eval('#farewell', (e) => e.textContent),
+                 '\nRingelix beendet\n\n    Adios, Amigo!');
+    assert.deepEqual(page.errors, [], c.name);
+    await context.close();
+  }
+});
