@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_host.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,20 +15,12 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/teardown.h"
+#include "platform/terminal/tty_output.h"
 
 namespace rx {
 
 namespace {
-
-int64_t real_now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// How long one update may wait for a terminal that takes no more bytes: a slow link gets
-// the whole frame, a frozen terminal or a stalled link loses it, and the game goes on.
-constexpr int64_t kStallNs = 1'000'000'000;
 
 // The kernel lets a poll sleep a thousandth of its timeout too long; a wait longer than
 // kLongWaitNs stops short by twice that (1/kShortenBy) and then waits the rest, which is
@@ -101,27 +94,9 @@ void TerminalHost::present(const Screen& s) {
 // Writes the update to the terminal, waiting at most kStallNs in all for it to take the
 // bytes, and not at all once it has stopped taking them, or when a signal asks the program
 // to end. What it did not take is lost: the next update draws everything again.
-void TerminalHost::flush() {
+bool TerminalHost::flush() {
   int64_t give_up = real_now() + (stalled_ ? 0 : kStallNs);
-  size_t done = 0;
-  while (done < out_.size()) {
-    ssize_t n = write(tty_, out_.data() + done, out_.size() - done);
-    if (n > 0) {
-      done += size_t(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    int64_t left = give_up - real_now();
-    if (n < 0 && errno == EAGAIN && left > 0 && !signals::ending()) {
-      pollfd fds[2] = {{tty_, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}};
-      timespec timeout = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
-      // A signal's byte is taken here; what it noted waits for the next service().
-      if (ppoll(fds, 2, &timeout, nullptr) > 0 && fds[1].revents) signals::take_pending(true);
-      continue;
-    }
-    break;
-  }
-  bool whole = done == out_.size();
+  bool whole = write_within(tty_, out_.data(), out_.size(), give_up) == out_.size();
   out_.clear();
   stalled_ = !whole;
   if (!whole) {
@@ -129,6 +104,7 @@ void TerminalHost::flush() {
     shown_valid_ = false;
     cursor_state_ = -1;
   }
+  return whole;
 }
 
 void TerminalHost::show_cursor(const Screen& s) {
@@ -288,7 +264,14 @@ void TerminalHost::push(const KeyPress* presses, int n) {
 
 void TerminalHost::suspend() {
   hold(GameClock::suspended);
+  // The shell may have taken the terminal back already: giving it back must not stop the
+  // program with SIGTTOU, since the continue would then end that stop and not the suspend.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &before);
   give_back();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   signals::stop_self();
   // Continued. The terminal may have changed size meanwhile, and its screen is not ours.
   signals::take_pending(true);
@@ -299,14 +282,17 @@ void TerminalHost::suspend() {
 }
 
 // The terminal as it was found: attributes off, the cursor at the bottom left (where a
-// terminal without a screen of its own for programs goes on) and shown, the keypad in its
-// usual mode, the user's screen, the start's mode. Set without waiting for the output to
-// drain: a terminal that has stopped reading must not keep the program from ending.
+// terminal without an alternate screen goes on) and shown, the keypad in its usual mode, the
+// user's screen, the start's mode. After what the terminal has not yet taken, within an
+// update's bound; past it, in its place, so that a terminal that takes output again gets
+// them. The mode is set without waiting for the output to drain: a terminal that has
+// stopped reading must not keep the program from ending.
 void TerminalHost::give_back() {
   writer_.release(out_);
   out_ += writer_.profile().cup(lines_ - 1, 0);
   out_ += modes_.leave;
-  flush();
+  std::string restore = out_;
+  if (!flush()) queue_restore(tty_, restore.data(), restore.size());
   tcsetattr(tty_, TCSANOW, &start_mode_);
 }
 
@@ -322,13 +308,11 @@ void TerminalHost::take_back() {
 void TerminalHost::close_terminal() {
   if (!open_) return;
   open_ = false;
-  // The terminal first: audio that is slow to stop must not keep the screen frozen.
   give_back();
-  audio_close();
 }
 
 void TerminalHost::end_by(int signo) {
-  close_terminal();
+  teardown::run();
   signals::die_by(signo);
 }
 

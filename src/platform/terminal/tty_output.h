@@ -1,0 +1,23 @@
+// Writing to a terminal that may stop taking bytes: every write is bounded, and the strings
+// that give the terminal back are queued in the kernel's buffer even when it is full.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rx {
+
+// The monotonic clock in nanoseconds.
+int64_t real_now();
+
+// Writes to fd (non-blocking) what it takes until give_up_ns (real_now's clock); stops at
+// once when a signal asks the program to end. Returns how many bytes it wrote.
+size_t write_within(int fd, const char* data, size_t n, int64_t give_up_ns);
+
+// Async-signal-safe, never waits: queues bytes on the terminal, after what it has not yet
+// taken when there is room, and else in its place (the output not yet sent is dropped,
+// which at worst cuts a frame short). False when even then the terminal took none of it: its
+// output is stopped (flow control), and the bytes are lost.
+bool queue_restore(int fd, const char* data, size_t n);
+
+}  // namespace rx
