@@ -34,6 +34,18 @@ def written(pid):
         return next(int(ln.split()[1]) for ln in f if ln.startswith("wchar:"))
 
 
+def foreground_group(pid):
+    """The foreground process group of pid's terminal (tpgid), and pid's own group."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[5]), int(fields[2])
+
+
+def pending_signals(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(ln.split()[1], 16) for ln in f if ln.startswith("ShdPnd:"))
+
+
 def poll(condition, timeout):
     end = time.monotonic() + timeout
     while not condition():
@@ -119,6 +131,40 @@ class SuspendTest(unittest.TestCase):
             t.run("fg")
             t.wait_for(lambda ls: ls[0].startswith("probe") and probe_clock(ls) is not None,
                        what="the probe repainted")
+            self.assert_modes(t, PROGRAM_MODES, "after fg")
+            t.literal("q")
+            t.wait_text("Adios, Amigo!")
+
+    def test_ctrl_z_when_the_shell_takes_the_terminal_first(self):
+        # The order a loaded machine can give: the suspend is asked for, the shell has the
+        # terminal back before the program has given it back, fg continues the program.
+        # Output stopped (flow control) holds the program in giving the terminal back for an
+        # update's bound, which makes the order certain.
+        with Tmux() as t:
+            t.start_shell()
+            t.run(PROBE)
+            pid = probe_pid(t.wait_text("pid:"))
+            tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+            try:
+                termios.tcflow(tty, termios.TCOOFF)
+                os.kill(pid, signal.SIGTSTP)
+                self.assertTrue(poll(lambda: not pending_signals(pid) & (1 << (signal.SIGTSTP - 1)), 5),
+                                "the suspend noted")
+                # Stopped and continued behind its back: the shell has taken the terminal.
+                os.kill(pid, signal.SIGSTOP)
+                self.assertTrue(poll(lambda: len(set(foreground_group(pid))) == 2, 5), "the shell's terminal")
+                os.kill(pid, signal.SIGCONT)
+            finally:
+                termios.tcflow(tty, termios.TCOON)
+                os.close(tty)
+            # Stopped by the terminal (SIGTTOU), since it was continued without it.
+            self.assertTrue(poll(lambda: state(pid) == "T", 5), "stopped")
+            t.run("clear; fg")
+            running = poll(lambda: state(pid) != "T" and probe_clock(t.screen()) is not None, 10)
+            state_seen = state(pid)
+            if not running:
+                os.kill(pid, signal.SIGCONT)
+            self.assertTrue(running, "after fg the game runs (state %s)" % state_seen)
             self.assert_modes(t, PROGRAM_MODES, "after fg")
             t.literal("q")
             t.wait_text("Adios, Amigo!")

@@ -178,10 +178,14 @@ int wake_fd() {
   return wake_pipe[0];
 }
 
-Pending take_pending(bool drain) {
+void drain_wake() {
   char buf[64];
-  while (drain && read(wake_pipe[0], buf, sizeof buf) > 0) {
+  while (read(wake_pipe[0], buf, sizeof buf) > 0) {
   }
+}
+
+Pending take_pending(bool drain) {
+  if (drain) drain_wake();
   Pending p;
   p.terminate = pending_terminate.load();
   p.suspend = pending_suspend.exchange(0);

@@ -32,6 +32,8 @@ struct Pending {
 // Takes the signals noted since the last call; with drain (the pipe woke the poll) it also
 // empties the wake-up pipe.
 Pending take_pending(bool drain);
+// Empties the wake-up pipe and leaves what the signals noted for take_pending.
+void drain_wake();
 
 // Whether a signal asks the program to end; for waits that must then stop at once.
 bool ending();

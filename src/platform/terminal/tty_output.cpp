@@ -47,7 +47,7 @@ size_t write_within(int fd, const char* data, size_t n, int64_t give_up_ns) {
       pollfd fds[2] = {{fd, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}};
       timespec timeout = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
       // A signal's byte is taken here; what it noted waits for the host's next look.
-      if (ppoll(fds, 2, &timeout, nullptr) > 0 && fds[1].revents) signals::take_pending(true);
+      if (ppoll(fds, 2, &timeout, nullptr) > 0 && fds[1].revents) signals::drain_wake();
       continue;
     }
     break;
