@@ -3,8 +3,9 @@ game: once its output fills the terminal, a signal that asks the program to end 
 at once, by that signal, with the terminal's mode given back. Whatever way the program leaves
 it (a signal, Escape, a crash; a suspend in test_terminal_suspend), the terminal that takes output again is back in the
 user's modes: the strings that give it back wait in the kernel's buffer, after what the
-program wrote before or in place of it. The farewell waits for a stalled terminal no longer
-than a screen update does."""
+program wrote before or in place of it, and where the terminal's output is stopped (flow
+control), by a process of their own once output starts. The farewell waits for a stalled
+terminal no longer than a screen update does."""
 
 import os
 import shlex
@@ -80,22 +81,58 @@ class StalledTerminalTest(unittest.TestCase):
                     self.assertEqual(p.mode(), p.start_mode, "the terminal's mode given back")
                     self.assertEqual(modes_shown(p.output), USER_MODES, "the terminal's modes given back")
 
-    def test_the_farewell_waits_no_longer_than_an_update(self):
-        # Output stopped as by flow control: the terminal takes no byte until it is started.
-        with Pty([GAME]) as p:
-            p.wait_output(b"Geschwindigkeit")
-            p.drain()
-            termios.tcflow(p.slave, termios.TCOOFF)
-            sent = time.monotonic()
-            p.send(b"\x1b")
-            status = p.wait_exit(3 * BOUND_S, reading=False)
-            took = time.monotonic() - sent
-            termios.tcflow(p.slave, termios.TCOON)
-            sys.stderr.write("Escape with output stopped: %s after %.3f s\n"
-                             % ("ended" if status is not None else "still running", took))
-            self.assertIsNotNone(status, "still running %.1f s after Escape" % took)
-            self.assertEqual(os.WEXITSTATUS(status), 1, "a farewell not written is an error")
-            self.assertEqual(p.mode(), p.start_mode, "the terminal's mode given back")
+    def test_output_stopped_by_flow_control(self):
+        # The terminal takes no byte until its output is started again: the program ends at
+        # once all the same (the farewell waits no longer than an update), and the terminal
+        # gets its modes back when output starts, before the shell's prompt.
+        cases = [("Escape in the menu", lambda t, pid: t.send("Escape"), 1),
+                 ("SIGTERM", lambda t, pid: os.kill(pid, signal.SIGTERM), 128 + signal.SIGTERM)]
+        for name, end, status in cases:
+            with self.subTest(name), Tmux() as t:
+                t.start_shell()
+                t.run("echo USER-SCREEN; %s; echo status=$?" % GAME)
+                t.wait_text("Geschwindigkeit")
+                pid = game_pid(int(t.pane_format("#{pane_pid}")))
+                tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+                try:
+                    termios.tcflow(tty, termios.TCOOFF)
+                    sent = time.monotonic()
+                    end(t, pid)
+                    ended = poll(lambda: not running(pid), 3 * BOUND_S)
+                    took = time.monotonic() - sent
+                finally:
+                    termios.tcflow(tty, termios.TCOON)
+                    os.close(tty)
+                sys.stderr.write("%s with output stopped: %s after %.3f s\n"
+                                 % (name, "ended" if ended else "still running", took))
+                self.assertTrue(ended, "still running %.1f s after %s" % (took, name))
+                self.assertEqual(t.wait_format(MODES, USER_MODES), USER_MODES, "the modes given back")
+                lines = [ln.rstrip() for ln in t.wait_text("status=")]
+                self.assertIn("status=%d" % status, lines)
+                self.assertEqual(lines[lines.index("status=%d" % status) + 1], "rx$", "the prompt after")
+                self.assertIn("USER-SCREEN", lines, "the user's screen")
+
+
+def game_pid(shell):
+    with open("/proc/%d/task/%d/children" % (shell, shell)) as f:
+        return int(f.read().split()[0])
+
+
+def running(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def poll(condition, timeout):
+    end = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.01)
+    return True
 
 
 if __name__ == "__main__":

@@ -62,7 +62,7 @@ class TerminalHost final : public Host {
   void repaint();
   void show_cursor(const Screen& screen);
   bool flush();  // whether the terminal took the whole update
-  void give_back();
+  void give_back(bool last);
   void take_back();
   void show_too_small();
   void suspend();

@@ -74,7 +74,7 @@ void give_terminal_back(void* host) {
   static_cast<TerminalHost*>(host)->close_terminal();
 }
 void give_terminal_back_from_signal(void*) {
-  queue_restore(crash_restore.tty, crash_restore.bytes.data(), crash_restore.bytes.size());
+  queue_restore(crash_restore.tty, crash_restore.bytes.data(), crash_restore.bytes.size(), true);
   tcsetattr(crash_restore.tty, TCSANOW, &crash_restore.mode);
 }
 

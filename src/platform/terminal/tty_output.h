@@ -16,8 +16,9 @@ size_t write_within(int fd, const char* data, size_t n, int64_t give_up_ns);
 
 // Async-signal-safe, never waits: queues bytes on the terminal, after what it has not yet
 // taken when there is room, and else in its place (the output not yet sent is dropped,
-// which at worst cuts a frame short). False when even then the terminal took none of it: its
-// output is stopped (flow control), and the bytes are lost.
-bool queue_restore(int fd, const char* data, size_t n);
+// which at worst cuts a frame short). Returns whether the terminal took them all. Where its
+// output is stopped (flow control) it takes none; with last (the program is ending), a
+// process of its own then writes them once the terminal takes output again.
+bool queue_restore(int fd, const char* data, size_t n, bool last);
 
 }  // namespace rx
