@@ -135,6 +135,33 @@ class SuspendTest(unittest.TestCase):
             t.literal("q")
             t.wait_text("Adios, Amigo!")
 
+    def test_ctrl_z_while_an_update_waits_for_the_terminal(self):
+        # Output stopped (flow control): the probe's next update waits for the terminal, and
+        # the Ctrl-Z that comes meanwhile is kept for when the wait ends.
+        with Tmux() as t:
+            t.start_shell()
+            t.run(PROBE)
+            pid = probe_pid(t.wait_text("pid:"))
+            tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+            try:
+                termios.tcflow(tty, termios.TCOOFF)
+                # Waiting: what it has written stands still while its clock would redraw.
+                flat = []
+                self.assertTrue(poll(lambda: flat.append(written(pid)) or flat[-6:] == [flat[-1]] * 6, 5),
+                                "the update waiting")
+                os.kill(pid, signal.SIGTSTP)
+                self.assertTrue(poll(lambda: state(pid) == "T", 5), "the game stopped")
+            finally:
+                termios.tcflow(tty, termios.TCOON)
+                os.close(tty)
+            t.wait_text("Stopped")
+            self.assert_modes(t, USER_MODES, "while stopped")
+            t.run("fg")
+            t.wait_for(lambda ls: ls[0].startswith("probe") and probe_clock(ls) is not None,
+                       what="the probe repainted")
+            t.literal("q")
+            t.wait_text("Adios, Amigo!")
+
     def test_ctrl_z_when_the_shell_takes_the_terminal_first(self):
         # The order a loaded machine can give: the suspend is asked for, the shell has the
         # terminal back before the program has given it back, fg continues the program.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,11 +65,17 @@ struct Pty {
     close(master);
     close(slave);
   }
+  // What the program side wrote: the kernel passes it on a moment later, so this reads
+  // until nothing more comes for a while.
   std::string read_all() {
     std::string got;
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    pollfd more = {master, POLLIN, 0};
+    while (poll(&more, 1, 200) > 0) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, size_t(n));
+    }
     return got;
   }
 };
@@ -78,7 +85,7 @@ TEST(TerminalTeardown, RestoreQueuedAfterWhatIsPendingOrInItsPlace) {
   {
     Pty p;
     ASSERT_EQ(write(p.slave, "frame", 5), 5);
-    EXPECT_TRUE(queue_restore(p.slave, restore.data(), restore.size(), false));
+    EXPECT_TRUE(queue_restore(p.slave, restore.data(), restore.size(), nullptr));
     EXPECT_EQ(p.read_all(), "frame" + restore);
   }
   {
@@ -92,18 +99,37 @@ TEST(TerminalTeardown, RestoreQueuedAfterWhatIsPendingOrInItsPlace) {
       for (ssize_t n; (n = write(p.slave, frame.data(), frame.size())) > 0;) pending += size_t(n);
       while (write(p.slave, "x", 1) > 0) ++pending;
     } while (poll(&room, 1, 100) > 0);
-    EXPECT_TRUE(queue_restore(p.slave, restore.data(), restore.size(), false));
+    EXPECT_TRUE(queue_restore(p.slave, restore.data(), restore.size(), nullptr));
     // What the reading side's own buffer holds already stays; the rest is dropped.
     std::string got = p.read_all();
     EXPECT_LT(got.size(), pending) << "the output the terminal did not take is dropped";
     EXPECT_TRUE(got.ends_with(restore)) << "and the restore queued after what stays";
   }
-  {
-    Pty p;
-    tcflow(p.slave, TCOOFF);
-    EXPECT_FALSE(queue_restore(p.slave, restore.data(), restore.size(), false));
-    tcflow(p.slave, TCOON);
-  }
+}
+
+TEST(TerminalTeardown, OutputStoppedGetsTheRestoreOnceItStarts) {
+  const std::string restore = "\x1b[m\x1b[?25h\x1b[?1049l";
+  Pty p;
+  tcflow(p.slave, TCOOFF);
+  pid_t later = 0;
+  EXPECT_FALSE(queue_restore(p.slave, restore.data(), restore.size(), &later));
+  ASSERT_GT(later, 0);
+  EXPECT_EQ(p.read_all(), "");
+  tcflow(p.slave, TCOON);
+  int status = -1;
+  ASSERT_EQ(waitpid(later, &status, 0), later);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(p.read_all(), restore);
+
+  // Taken back before output starts: the restore never comes.
+  tcflow(p.slave, TCOOFF);
+  queue_restore(p.slave, restore.data(), restore.size(), &later);
+  ASSERT_GT(later, 0);
+  cancel_later(later);
+  EXPECT_EQ(later, 0);
+  tcflow(p.slave, TCOON);
+  ASSERT_EQ(write(p.slave, "next", 4), 4);
+  EXPECT_EQ(p.read_all(), "next");
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ void TerminalHost::suspend() {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &ttou, &before);
-  give_back(false);
+  give_back();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   signals::stop_self();
   // Continued. The terminal may have changed size meanwhile, and its screen is not ours.
@@ -285,20 +285,23 @@ void TerminalHost::suspend() {
 // terminal without an alternate screen goes on) and shown, the keypad in its usual mode, the
 // user's screen, the start's mode. After what the terminal has not yet taken, within an
 // update's bound; past it, in its place, so that a terminal that takes output again gets
-// them (last: the program is ending, and they must outlast it). The mode is set without waiting for
-// the output to drain: a terminal that has stopped reading must not keep the program from ending.
-void TerminalHost::give_back(bool last) {
+// them: by a process of their own where its output is stopped (flow control). The mode is set
+// without waiting for the output to drain: a terminal that has stopped reading must not keep the
+// program from ending.
+void TerminalHost::give_back() {
   writer_.release(out_);
   out_ += writer_.profile().cup(lines_ - 1, 0);
   out_ += modes_.leave;
   std::string restore = out_;
-  if (!flush()) queue_restore(tty_, restore.data(), restore.size(), last);
+  if (!flush()) queue_restore(tty_, restore.data(), restore.size(), &restore_writer_);
   tcsetattr(tty_, TCSANOW, &start_mode_);
 }
 
 // Every mode the program set at start, again: after a suspend, and after a stop it could not
 // catch, when the shell or another program may have changed them.
 void TerminalHost::take_back() {
+  // What the terminal never took from the last give-back is moot now.
+  cancel_later(restore_writer_);
   tcsetattr(tty_, TCSANOW, &program_mode_);
   out_ += modes_.enter;
   cursor_state_ = -1;
@@ -308,7 +311,7 @@ void TerminalHost::take_back() {
 void TerminalHost::close_terminal() {
   if (!open_) return;
   open_ = false;
-  give_back(true);
+  give_back();
 }
 
 void TerminalHost::end_by(int signo) {

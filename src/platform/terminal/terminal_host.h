@@ -62,7 +62,7 @@ class TerminalHost final : public Host {
   void repaint();
   void show_cursor(const Screen& screen);
   bool flush();  // whether the terminal took the whole update
-  void give_back(bool last);
+  void give_back();
   void take_back();
   void show_too_small();
   void suspend();
@@ -74,7 +74,8 @@ class TerminalHost final : public Host {
   int tty_;
   bool utf8_;
   bool open_ = true;
-  bool stalled_ = false;  // the last update found the terminal not reading
+  bool stalled_ = false;      // the last update found the terminal not reading
+  pid_t restore_writer_ = 0;  // writes the last give-back once output starts; 0 none
   TermModes modes_;
   termios start_mode_;
   termios program_mode_;

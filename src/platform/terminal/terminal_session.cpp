@@ -49,6 +49,7 @@ termios program_mode(termios mode) {
 // start as long as this terminal's strings are, and the start's mode.
 struct CrashRestore {
   int tty = -1;
+  pid_t writer = 0;
   std::string bytes;
   termios mode{};
 };
@@ -74,7 +75,8 @@ void give_terminal_back(void* host) {
   static_cast<TerminalHost*>(host)->close_terminal();
 }
 void give_terminal_back_from_signal(void*) {
-  queue_restore(crash_restore.tty, crash_restore.bytes.data(), crash_restore.bytes.size(), true);
+  queue_restore(crash_restore.tty, crash_restore.bytes.data(), crash_restore.bytes.size(),
+                &crash_restore.writer);
   tcsetattr(crash_restore.tty, TCSANOW, &crash_restore.mode);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,14 +38,14 @@ constexpr int kWriterReadyMs = 100;
 // which keeps the terminal's writes in order: the shell's prompt, written once the program
 // has ended, comes after it. The program waits a moment for it to be in that write. It ends
 // when the bytes are written or the terminal hangs up.
-void write_later(int fd, const char* data, size_t n) {
+pid_t write_later(int fd, const char* data, size_t n) {
   int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) return;
+  if (pipe2(ready, O_CLOEXEC) != 0) return 0;
   pid_t pid = _Fork();
   if (pid < 0) {
     close(ready[0]);
     close(ready[1]);
-    return;
+    return 0;
   }
   if (pid > 0) {
     close(ready[1]);
@@ -52,7 +53,7 @@ void write_later(int fd, const char* data, size_t n) {
     while (poll(&p, 1, kWriterReadyMs) < 0 && errno == EINTR) {
     }
     close(ready[0]);
-    return;
+    return pid;
   }
   sigset_t none;
   sigemptyset(&none);
@@ -115,17 +116,25 @@ size_t write_within(int fd, const char* data, size_t n, int64_t give_up_ns) {
   return done;
 }
 
-bool queue_restore(int fd, const char* data, size_t n, bool last) {
+bool queue_restore(int fd, const char* data, size_t n, pid_t* later) {
   int saved_errno = errno;
   size_t done = write_now(fd, data, n);
   if (done < n) {
     // Whatever part went in is dropped too, and the whole sent again.
     tcflush(fd, TCOFLUSH);
     done = write_now(fd, data, n);
-    if (done < n && last) write_later(fd, data + done, n - done);
+    if (done < n && later) *later = write_later(fd, data + done, n - done);
   }
   errno = saved_errno;
   return done == n;
+}
+
+void cancel_later(pid_t& later) {
+  if (later <= 0) return;
+  kill(later, SIGKILL);
+  while (waitpid(later, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  later = 0;
 }
 
 }  // namespace rx
