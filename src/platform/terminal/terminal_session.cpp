@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -71,13 +72,19 @@ void close_audio(void*) {
 void kill_audio(void*) {
   audio_kill_from_signal();
 }
-void give_terminal_back(void* host) {
-  static_cast<TerminalHost*>(host)->close_terminal();
-}
 void give_terminal_back_from_signal(void*) {
   queue_restore(crash_restore.tty, crash_restore.bytes.data(), crash_restore.bytes.size(),
                 &crash_restore.writer);
   tcsetattr(crash_restore.tty, TCSANOW, &crash_restore.mode);
+}
+// The host gives back what it set; before it stands (it sets the modes as it starts), the
+// crash's restore does.
+void give_terminal_back(void* host) {
+  auto& h = *static_cast<std::optional<TerminalHost>*>(host);
+  if (h)
+    h->close_terminal();
+  else
+    give_terminal_back_from_signal(nullptr);
 }
 
 // Bytes for standard output or standard error, all of them, or false. A terminal gets them
@@ -141,11 +148,12 @@ int run_on_terminal(int (*game_main)()) {
   audio_open();
   teardown::push(close_audio, kill_audio, nullptr);
 
-  TerminalHost host(tty, utf8, std::move(profile), std::move(modes), start, program_mode(start));
+  std::optional<TerminalHost> host;
   teardown::push(give_terminal_back, give_terminal_back_from_signal, &host);
-  set_host(&host);
   int status;
   try {
+    host.emplace(tty, utf8, std::move(profile), std::move(modes), start, program_mode(start));
+    set_host(&*host);
     status = game_main();
   } catch (...) {
     teardown::run();
@@ -153,14 +161,14 @@ int run_on_terminal(int (*game_main)()) {
   }
   // Where the terminal has no alternate screen (the Linux console), what the game drew last
   // stays: its final clear, not the frame before it.
-  host.present(screen());
+  host->present(screen());
   teardown::run();
 
-  std::string farewell = host.stdout_bytes();
+  std::string farewell = host->stdout_bytes();
   // On a terminal the shell's prompt must not run into the farewell's last line.
   if (!farewell.empty() && farewell.back() != '\n' && isatty(STDOUT_FILENO)) farewell += '\n';
-  if (!write_out(STDOUT_FILENO, farewell, host.stalled())) {
-    // Stopped, the terminal gets the message when it takes output again, if it has room.
+  if (!write_out(STDOUT_FILENO, farewell, host->stalled())) {
+    // A terminal that takes no output gets the message only where it has room for it.
     const char* why = errno == EAGAIN ? "the terminal takes no output" : std::strerror(errno);
     write_out(STDERR_FILENO, std::string("ringelix: write error: ") + why + "\n", true);
     return 1;
