@@ -4,9 +4,11 @@ before the default action; so does every other signal whose default action ends 
 signals ignored at start stay ignored."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -15,13 +17,14 @@ from ptylib import GAME, PROBE as PTY_PROBE, Pty, killed_by  # noqa: E402
 
 # The shell survives the Ctrl-C (its trap) and starts the probe with SIGINT at its default, as
 # a shell in the foreground would: a job started in the background would inherit it ignored.
-START = "trap : INT; echo USER-SCREEN; " + "env --default-signal=INT %s" % PROBE
+START = "trap : INT; echo USER-SCREEN; env --default-signal=INT %s"
 
 
 class SignalTest(unittest.TestCase):
-    def run_until(self, end, expected_status):
+    def run_until(self, end, expected_status, env=""):
+        """env: variables for the probe, as NAME=value words."""
         with Tmux() as t:
-            t.start(t.stty_around(START), linger=10)
+            t.start(t.stty_around(START % ("%s %s" % (env, PROBE))), linger=10)
             lines = t.wait_text("pid:")
             pid = probe_pid(lines)
             self.assertFalse(sigint_ignored(pid), "the probe must start with SIGINT at its default")
@@ -31,6 +34,7 @@ class SignalTest(unittest.TestCase):
             self.assertEqual(after, before, "stty -g equal before and after")
             self.assertEqual(t.wait_format("#{cursor_flag}", "1"), "1", "cursor visible")
             self.assertEqual(t.wait_format("#{alternate_on}", "0"), "0", "the user's screen back")
+            self.assertEqual(t.wait_format("#{keypad_flag}", "0"), "0", "the keypad in its usual mode")
             t.wait_text("USER-SCREEN")
 
     def test_ending_signals(self):
@@ -53,6 +57,21 @@ class SignalTest(unittest.TestCase):
         for name, key, status in cases:
             with self.subTest(name):
                 self.run_until(lambda t, pid: t.literal(key), status)
+
+    def test_a_crash_gives_back_a_terminal_with_long_strings(self):
+        # A description of the user's own whose cursor-normal string is 360 bytes long: the
+        # restore a crash sends is as long as this terminal's strings.
+        terminfo = tempfile.mkdtemp(prefix="rx-terminfo-")
+        try:
+            source = os.path.join(terminfo, "long.src")
+            with open(source, "w") as f:
+                f.write("rx-long-cnorm|cnorm 360 bytes long,\n\tcnorm=%s, use=xterm-256color,\n"
+                        % (r"\E[?25h" * 60))
+            subprocess.run(["tic", "-o", terminfo, source], check=True, capture_output=True)
+            self.run_until(lambda t, pid: t.literal("S"), 128 + signal.SIGSEGV,
+                           env="TERM=rx-long-cnorm TERMINFO=%s" % terminfo)
+        finally:
+            shutil.rmtree(terminfo, ignore_errors=True)
 
     def test_sigint_ignored_at_start_stays_ignored(self):
         with Tmux() as t:

@@ -3,9 +3,13 @@ and the game's clock stood still meanwhile. After fg, and after a stop the progr
 catch (SIGSTOP), every mode it set at start is back: the alternate screen, keypad transmit
 mode, the cursor hidden."""
 
+import fcntl
 import os
 import signal
+import struct
+import subprocess
 import sys
+import termios
 import time
 import unittest
 
@@ -17,6 +21,58 @@ PROGRAM_MODES = {"#{alternate_on}": "1", "#{keypad_flag}": "1", "#{keypad_cursor
                  "#{cursor_flag}": "0"}
 USER_MODES = {"#{alternate_on}": "0", "#{keypad_flag}": "0", "#{keypad_cursor_flag}": "0",
               "#{cursor_flag}": "1"}
+
+
+def state(pid):
+    """The process's state letter: R, S, T (stopped)..."""
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def written(pid):
+    with open("/proc/%d/io" % pid) as f:
+        return next(int(ln.split()[1]) for ln in f if ln.startswith("wchar:"))
+
+
+def foreground_group(pid):
+    """The foreground process group of pid's terminal (tpgid), and pid's own group."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[5]), int(fields[2])
+
+
+def pending_signals(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(ln.split()[1], 16) for ln in f if ln.startswith("ShdPnd:"))
+
+
+def poll(condition, timeout):
+    end = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.01)
+    return True
+
+
+def stall_pane(t, pid):
+    """Stops the tmux server, so that nobody reads the pane's output, and makes the program
+    write (each resize repaints everything) until the terminal takes no more of it. Returns
+    the server's pid, to continue it."""
+    server = int(t.pane_format("#{pid}"))
+    tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+    os.kill(server, signal.SIGSTOP)
+    try:
+        rows, flat = 25, 0
+        while flat < 3:
+            before = written(pid)
+            rows = 51 - rows  # 25, 26, 25, ...
+            fcntl.ioctl(tty, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
+            flat = 0 if poll(lambda: written(pid) > before + 100, 0.5) else flat + 1
+        fcntl.ioctl(tty, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    finally:
+        os.close(tty)
+    return server
 
 
 class SuspendTest(unittest.TestCase):
@@ -58,6 +114,116 @@ class SuspendTest(unittest.TestCase):
             t.run("echo status=$?; stty -g > after; cmp -s before after && echo END-SAME")
             lines = t.wait_for(lambda ls: any(ln.startswith("END-SAME") for ln in ls), what="mode after exit")
             self.assertTrue(any(ln.startswith("status=0") for ln in lines))
+
+    def test_ctrl_z_with_output_stalled(self):
+        with Tmux() as t:
+            t.start_shell()
+            t.run(PROBE)
+            pid = probe_pid(t.wait_text("pid:"))
+            server = stall_pane(t, pid)
+            try:
+                os.kill(pid, signal.SIGTSTP)  # Ctrl-Z, which tmux cannot send while stopped
+                self.assertTrue(poll(lambda: state(pid) == "T", 5), "the game stopped")
+            finally:
+                os.kill(server, signal.SIGCONT)
+            t.wait_text("Stopped")
+            self.assert_modes(t, USER_MODES, "while stopped")
+            t.run("fg")
+            t.wait_for(lambda ls: ls[0].startswith("probe") and probe_clock(ls) is not None,
+                       what="the probe repainted")
+            self.assert_modes(t, PROGRAM_MODES, "after fg")
+            t.literal("q")
+            t.wait_text("Adios, Amigo!")
+
+    def test_ctrl_z_while_an_update_waits_for_the_terminal(self):
+        # Output stopped (flow control): the probe's next update waits for the terminal, and
+        # the Ctrl-Z that comes meanwhile is kept for when the wait ends.
+        with Tmux() as t:
+            t.start_shell()
+            t.run(PROBE)
+            pid = probe_pid(t.wait_text("pid:"))
+            tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+            try:
+                termios.tcflow(tty, termios.TCOOFF)
+                # Waiting: what it has written stands still while its clock would redraw.
+                flat = []
+                self.assertTrue(poll(lambda: flat.append(written(pid)) or flat[-6:] == [flat[-1]] * 6, 5),
+                                "the update waiting")
+                os.kill(pid, signal.SIGTSTP)
+                self.assertTrue(poll(lambda: state(pid) == "T", 5), "the game stopped")
+            finally:
+                termios.tcflow(tty, termios.TCOON)
+                os.close(tty)
+            t.wait_text("Stopped")
+            self.assert_modes(t, USER_MODES, "while stopped")
+            t.run("fg")
+            t.wait_for(lambda ls: ls[0].startswith("probe") and probe_clock(ls) is not None,
+                       what="the probe repainted")
+            t.literal("q")
+            t.wait_text("Adios, Amigo!")
+
+    def test_ctrl_z_when_the_shell_takes_the_terminal_first(self):
+        # The order a loaded machine can give: the suspend is asked for, the shell has the
+        # terminal back before the program has given it back, fg continues the program.
+        # Output stopped (flow control) holds the program in giving the terminal back for an
+        # update's bound, which makes the order certain.
+        with Tmux() as t:
+            t.start_shell()
+            t.run(PROBE)
+            pid = probe_pid(t.wait_text("pid:"))
+            tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+            try:
+                termios.tcflow(tty, termios.TCOOFF)
+                os.kill(pid, signal.SIGTSTP)
+                self.assertTrue(poll(lambda: not pending_signals(pid) & (1 << (signal.SIGTSTP - 1)), 5),
+                                "the suspend noted")
+                # Stopped and continued behind its back: the shell has taken the terminal.
+                os.kill(pid, signal.SIGSTOP)
+                self.assertTrue(poll(lambda: len(set(foreground_group(pid))) == 2, 5), "the shell's terminal")
+                os.kill(pid, signal.SIGCONT)
+            finally:
+                termios.tcflow(tty, termios.TCOON)
+                os.close(tty)
+            # Stopped by the terminal (SIGTTOU), since it was continued without it.
+            self.assertTrue(poll(lambda: state(pid) == "T", 5), "stopped")
+            t.run("clear; fg")
+            running = poll(lambda: state(pid) != "T" and probe_clock(t.screen()) is not None, 10)
+            state_seen = state(pid)
+            if not running:
+                os.kill(pid, signal.SIGCONT)
+            self.assertTrue(running, "after fg the game runs (state %s)" % state_seen)
+            self.assert_modes(t, PROGRAM_MODES, "after fg")
+            t.literal("q")
+            t.wait_text("Adios, Amigo!")
+
+    def test_ctrl_z_and_fg_with_every_core_busy(self):
+        busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"])
+                for _ in range(os.cpu_count() or 4)]
+        stuck = 0
+        tries = 8
+        try:
+            with Tmux() as t:
+                t.start_shell()
+                t.run(PROBE)
+                pid = probe_pid(t.wait_text("pid:", timeout=30))
+                for k in range(tries):
+                    t.send("C-z")
+                    t.wait_text("Stopped", timeout=30)
+                    t.run("clear; fg")
+                    # Running again means drawing again: the clock's row comes back.
+                    back = poll(lambda: state(pid) != "T" and probe_clock(t.screen()) is not None, 20)
+                    if not back:
+                        stuck += 1
+                        os.kill(pid, signal.SIGCONT)  # freed, for the next try
+                        t.wait_for(lambda ls: probe_clock(ls) is not None, 30, "the probe freed")
+                t.literal("q")
+                t.wait_text("Adios, Amigo!", timeout=30)
+        finally:
+            for b in busy:
+                b.kill()
+                b.wait()
+        sys.stderr.write("suspend under load: %d of %d tries left the game stopped\n" % (stuck, tries))
+        self.assertEqual(stuck, 0, "tries that left the game stopped after fg")
 
     def test_modes_back_after_a_stop_that_cannot_be_caught(self):
         with Tmux() as t:

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/audio/audio.h"
+#include "platform/terminal/teardown.h"
 
 namespace rx::signals {
 
@@ -51,12 +50,6 @@ struct Start {
 };
 Start at_start[NSIG];
 
-int tty = -1;
-struct termios start_mode;
-bool have_start_mode = false;
-// Attributes off and the modes' leave strings: some tens of bytes on any terminal.
-char reset_bytes[256];
-size_t reset_length = 0;
 int wake_pipe[2] = {-1, -1};
 
 // The stack the fatal handlers run on, so that they still run when the thread's own stack
@@ -71,24 +64,17 @@ std::atomic<int> pending_terminate{0};
 std::atomic<int> pending_suspend{0};
 std::atomic<int> pending_resize{0};
 std::atomic<int> pending_continue{0};
-std::atomic<int> restored{0};
+// Which came last, a suspend or a continue: numbers from one count, so that a stop the program
+// asks for itself never follows the continue that ended the stop it was meant for.
+std::atomic<int> events{0};
+std::atomic<int> suspend_event{0};
+std::atomic<int> continue_event{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Async-signal-safe, and never waits on the terminal: a terminal that has stopped reading
-// gets what fits, and the mode is set without waiting for the output to drain. Once, even
-// when two threads fault together.
+// What the session took, given back as far as a handler can; once, even when two threads
+// fault together.
 void restore_from_handler() {
-  if (restored.exchange(1)) return;
-  audio_kill_from_signal();
-  if (tty < 0) return;
-  size_t done = 0;
-  while (done < reset_length) {
-    ssize_t n = write(tty, reset_bytes + done, reset_length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  if (have_start_mode) tcsetattr(tty, TCSANOW, &start_mode);
+  teardown::run_from_signal();
 }
 
 void wake() {
@@ -113,9 +99,11 @@ void on_signal(int signo) {
   int saved_errno = errno;
   switch (signo) {
     case SIGTSTP:
+      suspend_event = ++events;
       pending_suspend = 1;
       break;
     case SIGCONT:
+      continue_event = ++events;
       pending_continue = 1;
       break;
     case SIGWINCH:
@@ -152,9 +140,7 @@ void set_handler(int signo, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void note_start(int tty_fd) {
-  tty = tty_fd;
-  have_start_mode = tcgetattr(tty_fd, &start_mode) == 0;
+void note_start() {
   for (int s = 1; s < NSIG; ++s) {
     Start& st = at_start[s];
     st.kind = kind_of(s);
@@ -162,11 +148,6 @@ void note_start(int tty_fd) {
     if (sigaction(s, nullptr, &st.action) != 0) st.kind = Kind::none;
     st.ignored = st.action.sa_handler == SIG_IGN;
   }
-}
-
-void set_reset_sequence(const char* bytes) {
-  reset_length = std::min(std::strlen(bytes), sizeof reset_bytes);
-  std::memcpy(reset_bytes, bytes, reset_length);
 }
 
 bool install() {
@@ -197,10 +178,14 @@ int wake_fd() {
   return wake_pipe[0];
 }
 
-Pending take_pending(bool drain) {
+void drain_wake() {
   char buf[64];
-  while (drain && read(wake_pipe[0], buf, sizeof buf) > 0) {
+  while (read(wake_pipe[0], buf, sizeof buf) > 0) {
   }
+}
+
+Pending take_pending(bool drain) {
+  if (drain) drain_wake();
   Pending p;
   p.terminate = pending_terminate.load();
   p.suspend = pending_suspend.exchange(0);
@@ -214,6 +199,9 @@ bool ending() {
 }
 
 void stop_self() {
+  // Stopped already (by SIGTTOU, say) and continued since the suspend was asked for: nobody
+  // would continue a second stop.
+  if (continue_event.load() > suspend_event.load()) return;
   set_handler(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);
   // Continued: the stop is over, and the signal that continued us is noted already.
@@ -221,7 +209,6 @@ void stop_self() {
 }
 
 void die_by(int signo) {
-  uninstall();
   raise_default(signo);
 }
 

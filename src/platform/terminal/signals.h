@@ -3,18 +3,16 @@
 // Asked to end (Ctrl-C, kill, a timer, a lost pipe...), a handler only notes the signal and
 // wakes the host's wait (a byte on a pipe); the host then gives the terminal back and ends by
 // the same signal. Signals that mean the program is broken (a crash, abort, a limit reached)
-// restore what a signal handler can, on a stack of their own and on any thread: the saved
-// terminal mode and the terminal's reset sequence, both without waiting on the terminal.
+// run the async-signal-safe forms of the session's undo steps (teardown.h), on a stack of
+// their own and on any thread, and then end the program by the signal's default action.
 #pragma once
 
 #include <csignal>
 
 namespace rx::signals {
 
-// Before the terminal is changed: the dispositions found at start, the terminal's mode and
-// the tty to restore it on (non-blocking). Then the bytes that give the terminal back.
-void note_start(int tty_fd);
-void set_reset_sequence(const char* bytes);
+// Before the terminal is changed: the dispositions found at start.
+void note_start();
 
 // Installs the handlers and the wake-up pipe. Returns false (errno set) when the pipe or the
 // handlers' stack cannot be had; nothing is installed then.
@@ -34,12 +32,15 @@ struct Pending {
 // Takes the signals noted since the last call; with drain (the pipe woke the poll) it also
 // empties the wake-up pipe.
 Pending take_pending(bool drain);
+// Empties the wake-up pipe and leaves what the signals noted for take_pending.
+void drain_wake();
 
 // Whether a signal asks the program to end; for waits that must then stop at once.
 bool ending();
 
 // Stops the program as the terminal's suspend key would (the terminal must already be given
-// back); returns when the program is continued.
+// back); returns when the program is continued, at once when it was continued after the
+// suspend was asked for.
 void stop_self();
 
 // Ends the program by signo with its default action, as if no handler had been installed.

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_host.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,14 +15,12 @@
 #include "platform/keyboard.h"
 #include "platform/monotonic.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/teardown.h"
+#include "platform/terminal/tty_output.h"
 
 namespace rx {
 
 namespace {
-
-// How long one update may wait for a terminal that takes no more bytes: a slow link gets
-// the whole frame, a frozen terminal or a stalled link loses it, and the game goes on.
-constexpr int64_t kStallNs = 1'000'000'000;
 
 // The kernel lets a poll sleep a thousandth of its timeout too long; a wait longer than
 // kLongWaitNs stops short by twice that (1/kShortenBy) and then waits the rest, which is
@@ -94,27 +93,9 @@ void TerminalHost::present(const Screen& s) {
 // Writes the update to the terminal, waiting at most kStallNs in all for it to take the
 // bytes, and not at all once it has stopped taking them, or when a signal asks the program
 // to end. What it did not take is lost: the next update draws everything again.
-void TerminalHost::flush() {
+bool TerminalHost::flush() {
   int64_t give_up = monotonic_ns() + (stalled_ ? 0 : kStallNs);
-  size_t done = 0;
-  while (done < out_.size()) {
-    ssize_t n = write(tty_, out_.data() + done, out_.size() - done);
-    if (n > 0) {
-      done += size_t(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    int64_t left = give_up - monotonic_ns();
-    if (n < 0 && errno == EAGAIN && left > 0 && !signals::ending()) {
-      pollfd fds[2] = {{tty_, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}};
-      const timespec timeout = to_timespec(left);
-      // A signal's byte is taken here; what it noted waits for the next service().
-      if (ppoll(fds, 2, &timeout, nullptr) > 0 && fds[1].revents) signals::take_pending(true);
-      continue;
-    }
-    break;
-  }
-  bool whole = done == out_.size();
+  bool whole = write_within(tty_, out_.data(), out_.size(), give_up) == out_.size();
   out_.clear();
   stalled_ = !whole;
   if (!whole) {
@@ -122,6 +103,7 @@ void TerminalHost::flush() {
     shown_valid_ = false;
     cursor_state_ = -1;
   }
+  return whole;
 }
 
 void TerminalHost::show_cursor(const Screen& s) {
@@ -281,7 +263,14 @@ void TerminalHost::push(const KeyPress* presses, int n) {
 
 void TerminalHost::suspend() {
   hold(GameClock::suspended);
+  // The shell may have taken the terminal back already: giving it back must not stop the
+  // program with SIGTTOU, since the continue would then end that stop and not the suspend.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &before);
   give_back();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   signals::stop_self();
   // Continued. The terminal may have changed size meanwhile, and its screen is not ours.
   signals::take_pending(true);
@@ -291,22 +280,27 @@ void TerminalHost::suspend() {
   repaint();
 }
 
-// The terminal as it was found. SGR 0 and the default character set. The cursor at the
-// bottom left and shown: a terminal without an alternate screen keeps the game's picture,
-// and the shell goes on below it. Keypad transmit mode off, the alternate screen left, the
-// tty mode of the start. Nothing waits for the output to drain: a terminal that has stopped
-// reading must not keep the program from ending.
+// The terminal as it was found: attributes off, the cursor at the bottom left (where a
+// terminal without an alternate screen goes on) and shown, the keypad in its usual mode, the
+// user's screen, the start's mode. After what the terminal has not yet taken, within an
+// update's bound; past it, in its place, so that a terminal that takes output again gets
+// them: by a process of their own where its output is stopped (flow control). The mode is set
+// without waiting for the output to drain: a terminal that has stopped reading must not keep the
+// program from ending.
 void TerminalHost::give_back() {
   writer_.release(out_);
   out_ += writer_.profile().cup(lines_ - 1, 0);
   out_ += modes_.leave;
-  flush();
+  std::string restore = out_;
+  if (!flush()) queue_restore(tty_, restore.data(), restore.size(), &restore_writer_);
   tcsetattr(tty_, TCSANOW, &start_mode_);
 }
 
 // Every mode the program set at start, again: after a suspend, and after a stop it could not
 // catch, when the shell or another program may have changed them.
 void TerminalHost::take_back() {
+  // What the terminal never took from the last give-back is moot now.
+  cancel_later(restore_writer_);
   tcsetattr(tty_, TCSANOW, &program_mode_);
   out_ += modes_.enter;
   cursor_state_ = -1;
@@ -316,13 +310,11 @@ void TerminalHost::take_back() {
 void TerminalHost::close_terminal() {
   if (!open_) return;
   open_ = false;
-  // The terminal first: audio that is slow to stop must not keep the screen frozen.
   give_back();
-  audio_close();
 }
 
 void TerminalHost::end_by(int signo) {
-  close_terminal();
+  teardown::run();
   signals::die_by(signo);
 }
 

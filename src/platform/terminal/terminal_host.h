@@ -37,10 +37,15 @@ class TerminalHost final : public Host {
   void tone(int64_t t_ns, uint16_t divisor) override;
   void write_stdout(const char* data, size_t n) override;
 
-  // Silences the tone and gives the terminal back; what the game wrote to standard output
-  // is kept for after.
+  // Gives the terminal back; what the game wrote to standard output is kept for after.
   void close_terminal();
   const std::string& stdout_bytes() const { return stdout_; }
+  // Whether the last write found the terminal not taking output.
+  bool stalled() const { return stalled_; }
+
+  // How long one update may wait for a terminal that takes no more bytes: a slow link gets
+  // the whole frame, a frozen terminal or a stalled link loses it, and the game goes on.
+  static constexpr int64_t kStallNs = 1'000'000'000;
 
  private:
   // What every wake-up does: signals first, then every byte the tty holds.
@@ -56,7 +61,7 @@ class TerminalHost final : public Host {
   void fit_to_terminal();
   void repaint();
   void show_cursor(const Screen& screen);
-  void flush();
+  bool flush();  // whether the terminal took the whole update
   void give_back();
   void take_back();
   void show_too_small();
@@ -68,7 +73,8 @@ class TerminalHost final : public Host {
 
   int tty_;
   bool open_ = true;
-  bool stalled_ = false;  // the last update found the terminal not reading
+  bool stalled_ = false;      // the last update found the terminal not reading
+  pid_t restore_writer_ = 0;  // writes the last give-back once output starts; 0 none
   TermModes modes_;
   termios start_mode_;
   termios program_mode_;

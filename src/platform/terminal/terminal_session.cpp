@@ -10,28 +10,25 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/audio/audio.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/monotonic.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/teardown.h"
 #include "platform/terminal/term_profile.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/tty_output.h"
 #include "platform/terminal/visible_text.h"
 
 namespace rx {
 
 namespace {
-
-struct Tty {
-  int fd = -1;
-  ~Tty() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "ringelix: %s\n", visible(why).c_str());
@@ -51,16 +48,64 @@ termios program_mode(termios mode) {
   return mode;
 }
 
-// Standard output's bytes, all of them or an error.
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
+// What a crash's handler gives back: attributes off and the modes' leave strings, made at
+// start as long as this terminal's strings are, and the start's mode.
+struct CrashRestore {
+  int tty = -1;
+  pid_t writer = 0;
+  std::string bytes;
+  termios mode{};
+};
+CrashRestore crash_restore;
+
+// The undo steps, one for each thing taken.
+void close_tty(void* fd) {
+  close(*static_cast<int*>(fd));
+}
+void unload_terminfo(void*) {
+  terminfo::unload();
+}
+void uninstall_signals(void*) {
+  signals::uninstall();
+}
+void close_audio(void*) {
+  audio_close();
+}
+void kill_audio(void*) {
+  audio_kill_from_signal();
+}
+void give_terminal_back_from_signal(void*) {
+  queue_restore(crash_restore.tty, crash_restore.bytes.data(), crash_restore.bytes.size(),
+                &crash_restore.writer);
+  tcsetattr(crash_restore.tty, TCSANOW, &crash_restore.mode);
+}
+// The host gives back what it set; before it stands (it sets the modes as it starts), the
+// crash's restore does.
+void give_terminal_back(void* host) {
+  auto& h = *static_cast<std::optional<TerminalHost>*>(host);
+  if (h)
+    h->close_terminal();
+  else
+    give_terminal_back_from_signal(nullptr);
+}
+
+// Bytes for standard output or standard error, all of them, or false. A terminal gets them
+// within an update's bound, and none at all once it has stopped taking output: the exit
+// never waits on it. They go through a descriptor of the program's own, so that making it
+// non-blocking leaves the shell's untouched.
+bool write_out(int fd, const std::string& bytes, bool terminal_stalled) {
+  int own = -1;
+  if (isatty(fd)) {
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own >= 0) fd = own;
   }
-  return true;
+  int64_t give_up = monotonic_ns() + (terminal_stalled ? 0 : TerminalHost::kStallNs);
+  bool whole = write_within(fd, bytes.data(), bytes.size(), give_up) == bytes.size();
+  int e = errno;
+  if (own >= 0) close(own);
+  errno = e;
+  return whole;
 }
 
 }  // namespace
@@ -71,59 +116,63 @@ int run_on_terminal(int (*game_main)()) {
 
   // One descriptor for both ways, non-blocking: no write to the terminal may wait on it
   // without a bound, and the host reads what is there.
-  Tty tty;
-  tty.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (tty.fd < 0)
+  static int tty = -1;
+  tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0)
     return refuse(std::string("no terminal to play on: /dev/tty: ") + std::strerror(errno));
-  if (std::string why = terminfo::load(tty.fd); !why.empty()) return refuse(why);
+  teardown::push(close_tty, nullptr, &tty);
 
-  signals::note_start(tty.fd);
+  // Each refusal gives back what was taken so far.
+  auto refuse_after = [](const std::string& why) {
+    teardown::run();
+    return refuse(why);
+  };
+  if (std::string why = terminfo::load(tty); !why.empty()) return refuse_after(why);
+  teardown::push(unload_terminfo, nullptr, nullptr);
+
   termios start{};
-  if (tcgetattr(tty.fd, &start) != 0) {
-    int e = errno;
-    terminfo::unload();
-    return refuse(std::string("cannot set the terminal's mode: ") + std::strerror(e));
-  }
-  if (!signals::install()) {
-    int e = errno;
-    terminfo::unload();
-    return refuse(std::string("cannot watch for signals: ") + std::strerror(e));
-  }
+  if (tcgetattr(tty, &start) != 0)
+    return refuse_after(std::string("cannot set the terminal's mode: ") + std::strerror(errno));
+  signals::note_start();
+  if (!signals::install())
+    return refuse_after(std::string("cannot watch for signals: ") + std::strerror(errno));
+  teardown::push(uninstall_signals, nullptr, nullptr);
+
   TermModes modes = load_term_modes();
   TermProfile profile = load_term_profile();
-  // A crash restores what a signal handler can: attributes off, cursor shown, keypad back in
-  // its usual mode, the user's screen back.
-  signals::set_reset_sequence((profile.sgr0 + modes.leave).c_str());
+  crash_restore.tty = tty;
+  crash_restore.bytes = profile.sgr0 + modes.leave;
+  crash_restore.mode = start;
 
   // Wake-ups on time to the microsecond, not within the kernel's default 50 us of slack.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   // No audio, whatever the reason, is a silent game.
   audio_open();
+  teardown::push(close_audio, kill_audio, nullptr);
 
-  TerminalHost host(tty.fd, utf8, std::move(profile), std::move(modes), start, program_mode(start));
-  set_host(&host);
+  std::optional<TerminalHost> host;
+  teardown::push(give_terminal_back, give_terminal_back_from_signal, &host);
   int status;
   try {
+    host.emplace(tty, utf8, std::move(profile), std::move(modes), start, program_mode(start));
+    set_host(&*host);
     status = game_main();
   } catch (...) {
-    host.close_terminal();
-    signals::uninstall();
-    terminfo::unload();
+    teardown::run();
     throw;
   }
-  // Where the terminal has no screen of its own for programs (the Linux console), what the
-  // game drew last stays: its final clear, not the frame before it.
-  host.present(screen());
-  host.close_terminal();
-  signals::uninstall();
-  terminfo::unload();
+  // Where the terminal has no alternate screen (the Linux console), what the game drew last
+  // stays: its final clear, not the frame before it.
+  host->present(screen());
+  teardown::run();
 
-  std::string farewell = host.stdout_bytes();
-
+  std::string farewell = host->stdout_bytes();
   // On a terminal the shell's prompt must not run into the farewell's last line.
   if (!farewell.empty() && farewell.back() != '\n' && isatty(STDOUT_FILENO)) farewell += '\n';
-  if (!write_all(STDOUT_FILENO, farewell)) {
-    std::fprintf(stderr, "ringelix: write error: %s\n", visible(std::strerror(errno)).c_str());
+  if (!write_out(STDOUT_FILENO, farewell, host->stalled())) {
+    // A terminal that takes no output gets the message only where it has room for it.
+    const char* why = errno == EAGAIN ? "the terminal takes no output" : std::strerror(errno);
+    write_out(STDERR_FILENO, std::string("ringelix: write error: ") + visible(why) + "\n", true);
     return 1;
   }
   return status;

@@ -3,9 +3,10 @@
 // - the session (terminal_session.cpp): the terminal's lifetime. It opens /dev/tty, one
 //   non-blocking descriptor both ways; loads the description; notes the start mode and
 //   installs the signal handlers before anything changes; opens the audio; runs the game on
-//   a TerminalHost; then has the host close (the terminal given back first, the audio
-//   after), puts the handlers back, unloads the description, and only then writes the
-//   farewell to standard output.
+//   a TerminalHost. For each thing it takes it pushes the step that gives it back
+//   (teardown.h); every way out runs them once, newest first (the terminal given back, the
+//   audio closed, the handlers put back, the description unloaded, the tty closed), and
+//   only then is the farewell written to standard output.
 // - terminfo.cpp: every look-up in the description (setupterm, tigetstr, tigetflag,
 //   tigetnum, tiparm) and the removal of padding; the only code that includes curses.
 //   term_profile.cpp picks the strings the writer and the modes are made of.
@@ -18,9 +19,11 @@
 //   shows; it keeps the drawing strings (TermProfile) by value.
 // - the key decoder: bytes to key codes, its Escape wait included.
 // - signals.cpp: the handlers. One that asks the program to end only notes the signal and
-//   wakes the host; one for a crash, on any thread, may still silence the audio, send the
-//   reset sequence (attributes off and the modes' leave strings, made at start) and set the
-//   start mode, nothing else.
+//   wakes the host; one for a crash, on any thread, runs the undo steps' async-signal-safe
+//   forms: the terminal's restore (attributes off and the modes' leave strings, made at
+//   start) and start mode, and the audio silenced, nothing else.
+// - tty_output.cpp: bounded writes, and the restore queued on a terminal that has stopped
+//   taking output.
 #pragma once
 
 namespace rx {
