@@ -1,22 +1,23 @@
 // The page around the game: the start screen, whose gesture starts the program (browsers
-// allow sound only after one); the queue of events the web host takes (keys as the
-// terminal gives them, the tab hidden and shown); the waits that hand the browser its
-// thread; the screen drawn with the display's next frame, and only when it changed; the
-// farewell at the end.
+// allow sound only after one); keys from the keyboard, the on-screen keys and a gamepad,
+// queued for the web host as the terminal gives them; the game held while the tab is
+// hidden, the window has lost its focus or is too small; the waits that hand the browser its
+// thread; the screen drawn as soon as it changes; the mute and fullscreen buttons; the
+// farewell, after which a key or a click starts the program again.
 const RX_EVENT_CHAR = 1, RX_EVENT_SCAN = 2, RX_EVENT_HIDDEN = 3, RX_EVENT_SHOWN = 4;
-// Keys that make no character, by the scan code the game knows them by.
+// Keys that make no character, by the scan code the game knows them by. The function keys
+// and Tab are the browser's.
 const RX_SCAN = {
   ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
   PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-  F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-  F11: 133, F12: 134,
 };
-const RX_CONTROL = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
-const RX_BACK_TAB = 15;
+const RX_CONTROL = {Enter: 13, Escape: 27, Backspace: 8};
+const RX_BROWSER_KEYS = /^(F[0-9]+|Tab)$/;
 // Timers that timers set are held back to 4 ms after a few rounds, which would stretch the
 // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
 // page a little more, so they take only the short waits.
 const RX_CLAMPED_MS = 4;
+const RX_MUTED_KEY = 'ringelix.muted';
 
 const rxElement = (id) => document.getElementById(id);
 
@@ -25,26 +26,64 @@ class RxPage {
     this.events = [];
     this.sleeper = null; // the game's wake-up while it waits
     this.timer = null;
-    this.hidden = document.visibilityState === 'hidden';
+    this.deadline = 0;
+    this.holds = new Set(); // why the game stands still: 'hidden', 'focus', 'small'
     this.phase = 'loading'; // then 'ready', 'running', 'ended'
     this.gestured = false;
     this.screen = null;
+    this.memory = null; // the program's memory before its first start, to start it afresh
     this.cells = 0;
     this.text = 0;
     this.textLen = 0;
     this.dirty = false;
-    this.frame = 0;
     this.audio = null;
+    this.master = null;
     this.speaker = null;
     this.audioTried = false;
     this.pending = null; // speaker changes while the audio starts: stamp, divisor, ...
     this.out = [];
     this.decoder = new TextDecoder();
     this.postTask = typeof scheduler === 'object' && typeof scheduler.postTask === 'function';
+    // A wait's last fraction of a millisecond: timers wake on whole milliseconds, messages
+    // as soon as the thread is free.
+    this.channel = new MessageChannel();
+    this.channel.port1.onmessage = () => this.due();
+    this.muted = false;
+    try {
+      this.muted = localStorage.getItem(RX_MUTED_KEY) === '1';
+    } catch (e) {
+      // No storage (a private window, a file the browser keeps apart): not remembered.
+    }
+
+    this.scale = [1, false];
+    this.announcer = new RxAnnouncer(rxElement('announce'));
+    this.layout = new RxLayout((k, smooth) => {
+      this.scale = [k, smooth];
+      if (this.screen) this.screen.setScale(k, smooth);
+    });
+    this.layout.onSmall = (small) => this.hold('small', small);
+    this.hold('small', this.layout.small);
+    this.hold('hidden', document.visibilityState === 'hidden');
+    this.touch = new RxTouch((key, repeat) => this.key(key, repeat), () => this.announcer.boxWaits());
+    this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true));
+    this.setMuted(this.muted);
 
     window.addEventListener('keydown', (e) => this.onKey(e));
-    window.addEventListener('pointerdown', (e) => { if (this.phase !== 'running') this.gesture(e); });
-    document.addEventListener('visibilitychange', () => this.onVisibility());
+    // Before anything else sees it: the first touch or click after the focus came back only
+    // lets the game go on.
+    window.addEventListener('pointerdown', (e) => this.onPointer(e), true);
+    // A touch counts as the user's gesture when it ends, a click when it begins.
+    window.addEventListener('pointerup', (e) => {
+      if (e.pointerType !== 'mouse' && this.phase !== 'running' && !this.onTool(e)) this.gesture(e);
+    });
+    window.addEventListener('blur', () => {
+      if (this.phase === 'running') this.hold('focus', true);
+    });
+    document.addEventListener('visibilitychange', () => {
+      this.hold('hidden', document.visibilityState === 'hidden');
+    });
+    rxElement('mute').addEventListener('click', () => this.setMuted(!this.muted));
+    this.fullscreen();
     Module.onRuntimeInitialized = () => this.onRuntime();
     Module.onAbort = (what) => {
       // The page's own word on a missing WebAssembly says more than the runtime's.
@@ -52,16 +91,25 @@ class RxPage {
     };
   }
 
+  // ---- the game's waits -----------------------------------------------------------------
+
   arm(deadline_ms) {
-    const left = Math.max(0, Math.ceil(deadline_ms - performance.now()));
-    if (this.postTask && left < RX_CLAMPED_MS) {
+    this.deadline = deadline_ms;
+    // Whole milliseconds, rounded down: a timer is never late by the fraction, and what is
+    // left of it after the timer goes by a message.
+    const left = Math.max(0, Math.floor(deadline_ms - performance.now()));
+    if (left === 0) {
+      const task = {cancel: () => {}};
+      this.timer = task;
+      this.channel.port2.postMessage(0);
+    } else if (this.postTask && left < RX_CLAMPED_MS) {
       // Not aborted when the wait ends early, which costs more than the task: a task of an
       // earlier wait finds another timer armed, or none, and does nothing.
       const task = {cancel: () => {}};
-      scheduler.postTask(() => { if (this.timer === task) this.fired(); }, {delay: left});
+      scheduler.postTask(() => { if (this.timer === task) this.due(); }, {delay: left});
       this.timer = task;
     } else {
-      const id = setTimeout(() => this.fired(), left);
+      const id = setTimeout(() => this.due(), left);
       this.timer = {cancel: () => clearTimeout(id)};
     }
   }
@@ -72,8 +120,13 @@ class RxPage {
     this.timer = null;
   }
 
-  // The timer ran: nothing left to cancel.
-  fired() {
+  // The timer ran; the game wakes once its deadline has come.
+  due() {
+    if (this.timer === null || !this.sleeper) return;
+    if (performance.now() < this.deadline) {
+      this.channel.port2.postMessage(0);
+      return;
+    }
     this.timer = null;
     this.wake();
   }
@@ -91,17 +144,27 @@ class RxPage {
     if (this.sleeper) this.wake();
   }
 
-  requestFrame() {
-    if (!this.frame && this.dirty && !this.hidden)
-      this.frame = requestAnimationFrame(() => this.drawFrame());
+  // ---- the game held --------------------------------------------------------------------
+
+  hold(why, on) {
+    const was = this.holds.size > 0;
+    if (on) this.holds.add(why);
+    else this.holds.delete(why);
+    const now = this.holds.size > 0;
+    rxElement('paused').hidden = !this.holds.has('focus');
+    if (now === was) return;
+    if (this.phase === 'running') this.push(now ? RX_EVENT_HIDDEN : RX_EVENT_SHOWN, 0);
+    if (!now) this.draw();
   }
 
-  drawFrame() {
-    this.frame = 0;
-    if (!this.dirty || this.hidden) return;
+  // ---- the screen -----------------------------------------------------------------------
+
+  draw() {
+    if (!this.dirty || this.holds.size > 0) return;
     this.dirty = false;
-    this.screen.draw(HEAPU8.subarray(this.cells, this.cells + 80 * 25 * 3),
-                     HEAPU8.subarray(this.text, this.text + this.textLen));
+    if (this.screen.draw(HEAPU8.subarray(this.cells, this.cells + 80 * 25 * 3),
+                         HEAPU8.subarray(this.text, this.text + this.textLen)))
+      this.announcer.look(this.screen.rowText);
   }
 
   reveal(id, on) {
@@ -113,7 +176,7 @@ class RxPage {
     this.reveal(id, true);
   }
 
-  // ---- the start gesture ----------------------------------------------------------------
+  // ---- sound ----------------------------------------------------------------------------
 
   // Made once the start screen is up, since making it takes a while; a browser that wants a
   // gesture for sound starts it suspended, and the start gesture resumes it.
@@ -126,18 +189,58 @@ class RxPage {
     }
     try {
       this.audio = new AudioContext({latencyHint: 'interactive'});
-      this.speaker = new RxSpeaker(this.audio);
+      // The mute button's own gain: the game's sound setting stays the game's.
+      this.master = this.audio.createGain();
+      this.master.gain.value = this.muted ? 0 : 1;
+      this.master.connect(this.audio.destination);
+      this.speaker = new RxSpeaker(this.audio, this.master);
     } catch (e) {
-      this.audio = this.speaker = null;
+      this.audio = this.speaker = this.master = null;
       this.message('notice', 'Web Audio would not start: the game runs silent.');
     }
   }
 
+  setMuted(muted) {
+    this.muted = muted;
+    const button = rxElement('mute');
+    button.setAttribute('aria-pressed', String(muted));
+    button.textContent = muted ? 'Muted' : 'Mute';
+    if (this.master) this.master.gain.value = muted ? 0 : 1;
+    try {
+      localStorage.setItem(RX_MUTED_KEY, muted ? '1' : '0');
+    } catch (e) {
+      // Not remembered, as above.
+    }
+  }
+
+  fullscreen() {
+    const root = document.documentElement, button = rxElement('fullscreen');
+    if (!root.requestFullscreen || !document.fullscreenEnabled) return;
+    button.hidden = false;
+    button.addEventListener('click', () => {
+      if (document.fullscreenElement) {
+        document.exitFullscreen().catch(() => {});
+        return;
+      }
+      root.requestFullscreen({navigationUI: 'hide'}).then(() => {
+        // A phone turned sideways, where the browser lets the page lock it.
+        if (this.layout.touch && screen.orientation && screen.orientation.lock)
+          screen.orientation.lock('landscape').catch(() => {});
+      }, () => {});
+    });
+    document.addEventListener('fullscreenchange', () => {
+      button.setAttribute('aria-pressed', String(document.fullscreenElement !== null));
+    });
+  }
+
+  // ---- starting -------------------------------------------------------------------------
+
   begin() {
     this.phase = 'running';
     this.reveal('start', false);
+    this.reveal('farewell', false);
     this.reveal('screen', true);
-    if (this.hidden) this.push(RX_EVENT_HIDDEN, 0);
+    if (this.holds.size > 0) this.push(RX_EVENT_HIDDEN, 0);
     Module.callMain([]);
   }
 
@@ -160,48 +263,90 @@ class RxPage {
     this.begin();
   }
 
+  // The program's memory as it was before its first start, so that it starts again as a
+  // new program, with its start-up sweep and menu.
+  restart() {
+    HEAPU8.set(this.memory);
+    HEAPU8.fill(0, this.memory.length);
+    this.events = [];
+    this.out = [];
+    this.dirty = false;
+    this.beginWithSound();
+  }
+
   gesture(e) {
+    if (e) e.preventDefault();
     if (this.phase === 'ended') {
-      location.reload();
+      this.restart();
       return;
     }
     if (this.gestured || this.phase === 'running') return;
     this.gestured = true;
-    if (e) e.preventDefault();
     this.openAudio();
     if (this.audio && this.audio.state !== 'running') this.audio.resume();
     if (this.phase === 'ready') this.beginWithSound();
   }
 
-  // ---- keys and visibility --------------------------------------------------------------
+  // ---- keys -----------------------------------------------------------------------------
 
-  onKey(e) {
+  // A key by its KeyboardEvent.key name, from the keyboard, a touch or a gamepad. Returns
+  // whether the page took it.
+  key(key, repeat, gamepad) {
     if (this.phase !== 'running') {
-      if (!e.ctrlKey && !e.altKey && !e.metaKey) this.gesture(e);
-      return;
+      // A gamepad's button is no gesture to the browser; the program starts on it all the
+      // same, in silence where the browser wants one for sound.
+      if (gamepad && !repeat) this.gesture(null);
+      return true;
     }
-    if ((e.ctrlKey || e.altKey || e.metaKey) && !e.getModifierState('AltGraph')) return;
-    const key = e.key;
-    if (key === 'Tab' && e.shiftKey) this.push(RX_EVENT_SCAN, RX_BACK_TAB);
-    else if (RX_SCAN[key] !== undefined) this.push(RX_EVENT_SCAN, RX_SCAN[key]);
+    if (this.holds.has('focus')) {
+      if (!repeat) this.hold('focus', false);
+      return true;
+    }
+    if (RX_SCAN[key] !== undefined) this.push(RX_EVENT_SCAN, RX_SCAN[key]);
     else if (RX_CONTROL[key] !== undefined) this.push(RX_EVENT_CHAR, RX_CONTROL[key]);
     else if (key.length === 1) this.push(RX_EVENT_CHAR, key.charCodeAt(0));
-    else return;
-    e.preventDefault();
+    else return false;
+    this.announcer.key(key);
+    return true;
   }
 
-  onVisibility() {
-    const now = document.visibilityState === 'hidden';
-    if (now === this.hidden) return;
-    this.hidden = now;
-    if (this.phase === 'running') this.push(this.hidden ? RX_EVENT_HIDDEN : RX_EVENT_SHOWN, 0);
-    this.requestFrame();
+  onKey(e) {
+    // The browser's own keys and every shortcut stay the browser's; AltGr makes characters.
+    if ((e.ctrlKey || e.altKey || e.metaKey) && !e.getModifierState('AltGraph')) return;
+    if (RX_BROWSER_KEYS.test(e.key)) return;
+    // A page button reached with Tab works as a button.
+    if (e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
+    if (this.phase !== 'running') {
+      if (!e.repeat) this.gesture(e);
+      return;
+    }
+    if (this.key(e.key, e.repeat)) e.preventDefault();
+  }
+
+  onTool(e) {
+    return e.target instanceof Element && e.target.closest('#tools') !== null;
+  }
+
+  onPointer(e) {
+    if (e.pointerType === 'touch') this.layout.touched();
+    if (this.phase === 'running' && this.holds.has('focus')) {
+      this.hold('focus', false);
+      e.preventDefault();
+      e.stopPropagation();
+      return;
+    }
+    if (e.pointerType === 'mouse' && this.phase !== 'running' && !this.onTool(e)) this.gesture(e);
   }
 
   // ---- the runtime ----------------------------------------------------------------------
 
   onRuntime() {
-    this.screen = new RxScreen(rxElement('screen'), rxElement('screen-text'), rxFont);
+    const words = new Uint32Array(HEAPU8.buffer);
+    let end = words.length;
+    while (end > 0 && words[end - 1] === 0) --end;
+    this.memory = HEAPU8.slice(0, end * 4);
+    this.screen = new RxScreen(rxElement('screen'), rxElement('screen-text'), rxFont, this.scale[0],
+                               this.scale[1]);
     this.phase = 'ready';
     rxElement('start').setAttribute('data-ready', '');
     if (this.gestured) {
@@ -237,7 +382,7 @@ class RxPage {
   show(len) {
     this.textLen = len;
     this.dirty = true;
-    this.requestFrame();
+    this.draw();
   }
 
   tone(t_ms, divisor) {
@@ -258,7 +403,9 @@ class RxPage {
     rxElement('farewell').setAttribute('data-status', String(status));
     rxElement('start').textContent = 'press a key or click to start again';
     this.reveal('start', true);
-    if (this.audio) this.audio.close();
+    this.announcer.say(rxElement('farewell').textContent.trim().replace(/\s+/g, ' '));
+    rxElement('paused').hidden = true;
+    this.holds.delete('focus');
   }
 }
 

@@ -1,10 +1,10 @@
 // The 80x25 text screen on a canvas: 8x16 glyphs in the 16 text-mode colours, drawn only
-// where a cell changed, at an integer scale that fits the window. The screen's text goes
-// into an element beside it, for screen readers and tests.
+// where a cell changed (the layout says at what size). The screen's text goes into an
+// element beside it, for screen readers and tests.
 const RX_COLS = 80, RX_ROWS = 25, RX_CELL_W = 8, RX_CELL_H = 16;
 
 class RxScreen {
-  constructor(canvas, textElement, fontBase64) {
+  constructor(canvas, textElement, fontBase64, scale, smooth) {
     const PALETTE = [
       0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
       0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
@@ -13,14 +13,8 @@ class RxScreen {
     this.words = PALETTE.map((c) => (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >>> 16)) >>> 0);
     this.font = Uint8Array.from(atob(fontBase64), (c) => c.charCodeAt(0));
     this.canvas = canvas;
-    canvas.width = RX_COLS * RX_CELL_W;
-    canvas.height = RX_ROWS * RX_CELL_H;
-    // Desynchronised: the browser hands the canvas to the display with less work on the
-    // page's thread each frame.
-    this.ctx = canvas.getContext('2d', {alpha: false, desynchronized: true});
-    this.ctx.imageSmoothingEnabled = false;
-    this.image = this.ctx.createImageData(canvas.width, canvas.height);
-    this.pixels = new Uint32Array(this.image.data.buffer);
+    this.scale = 0;
+    this.setScale(scale, smooth);
     this.decoder = new TextDecoder();
     this.drawn = new Uint8Array(RX_COLS * RX_ROWS * 3);
     this.prepared = false;
@@ -35,19 +29,44 @@ class RxScreen {
       this.rowText.push(' '.repeat(RX_COLS)); // a cleared screen, as the canvas starts
       this.rows[r].textContent = r < RX_ROWS - 1 ? this.rowText[r] + '\n' : this.rowText[r];
     }
-    this.fit();
-    window.addEventListener('resize', () => this.fit());
   }
 
   paint(x, y, glyph, fg, bg) {
     const on = this.words[fg & 15], off = this.words[bg & 15];
-    const width = this.canvas.width, font = this.font, pixels = this.pixels;
-    const base = y * RX_CELL_H * width + x * RX_CELL_W;
+    const width = this.canvas.width, font = this.font, pixels = this.pixels, k = this.scale;
+    const base = (y * RX_CELL_H * width + x * RX_CELL_W) * k;
     for (let row = 0; row < RX_CELL_H; ++row) {
       const bits = font[glyph * RX_CELL_H + row];
-      const p = base + row * width;
-      for (let col = 0; col < RX_CELL_W; ++col) pixels[p + col] = bits & (0x80 >> col) ? on : off;
+      const p = base + row * k * width;
+      if (k === 1) {
+        for (let col = 0; col < RX_CELL_W; ++col) pixels[p + col] = bits & (0x80 >> col) ? on : off;
+        continue;
+      }
+      // A font pixel as a k by k block: the first line of the block, then copies of it.
+      for (let col = 0; col < RX_CELL_W; ++col)
+        pixels.fill(bits & (0x80 >> col) ? on : off, p + col * k, p + col * k + k);
+      for (let dy = 1; dy < k; ++dy)
+        pixels.copyWithin(p + dy * width, p, p + RX_CELL_W * k);
     }
+  }
+
+  // k device pixels a font pixel on the canvas itself: 1 where the browser scales the canvas
+  // up by a whole number, more where it smooths it down.
+  setScale(k, smooth) {
+    this.canvas.classList.toggle('smooth', smooth);
+    if (k === this.scale) return;
+    this.scale = k;
+    this.canvas.width = RX_COLS * RX_CELL_W * k;
+    this.canvas.height = RX_ROWS * RX_CELL_H * k;
+    this.ctx = this.canvas.getContext('2d', {alpha: false, desynchronized: true});
+    this.ctx.imageSmoothingEnabled = false;
+    this.image = this.ctx.createImageData(this.canvas.width, this.canvas.height);
+    this.pixels = new Uint32Array(this.image.data.buffer);
+    if (!this.prepared) return;
+    const d = this.drawn;
+    for (let c = 0; c < RX_COLS * RX_ROWS; ++c)
+      this.paint(c % RX_COLS, Math.floor(c / RX_COLS), d[c * 3], d[c * 3 + 1], d[c * 3 + 2]);
+    this.ctx.putImageData(this.image, 0, 0);
   }
 
   // The canvas starts as a cleared screen, drawn while the start screen waits for its
@@ -65,7 +84,7 @@ class RxScreen {
   }
 
   // cells: 80x25 cells of glyph, foreground, background; text: the screen's rows, joined by
-  // newlines, in UTF-8.
+  // newlines, in UTF-8. Returns whether the text changed.
   draw(cells, text) {
     this.prepare();
     const drawn = this.drawn;
@@ -87,11 +106,12 @@ class RxScreen {
         x1 = x;
       }
       if (x1 >= 0) {
-        this.ctx.putImageData(this.image, 0, 0, x0 * RX_CELL_W, y * RX_CELL_H,
-                              (x1 - x0 + 1) * RX_CELL_W, RX_CELL_H);
+        const k = this.scale;
+        this.ctx.putImageData(this.image, 0, 0, x0 * RX_CELL_W * k, y * RX_CELL_H * k,
+                              (x1 - x0 + 1) * RX_CELL_W * k, RX_CELL_H * k);
       }
     }
-    if (!glyphs) return;
+    if (!glyphs) return false;
     // Compared with what the rows were given, not read back from them: a read of the DOM
     // costs more than the comparison.
     const lines = this.decoder.decode(text).split('\n');
@@ -100,14 +120,7 @@ class RxScreen {
       this.rowText[r] = lines[r];
       this.rows[r].textContent = r < RX_ROWS - 1 ? lines[r] + '\n' : lines[r];
     }
+    return true;
   }
 
-  // The largest whole number of device pixels per font pixel that fits the window.
-  fit() {
-    const ratio = window.devicePixelRatio || 1, canvas = this.canvas;
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / canvas.width,
-                                                  window.innerHeight * ratio / canvas.height)));
-    canvas.style.width = canvas.width * scale / ratio + 'px';
-    canvas.style.height = canvas.height * scale / ratio + 'px';
-  }
 }
