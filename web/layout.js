@@ -55,29 +55,32 @@ class RxLayout {
 
     // The room the screen may take: x, y, w, h.
     let room, keysAt = null;
-    const upright = H >= W;
     if (this.touch) {
       const m = RX_GAP;
-      if (upright) {
-        // Below the screen: the cursor keys (3 wide) beside the others (4 wide), the page's
-        // buttons under the cursor keys.
-        const key = Math.max(44, Math.min(56, Math.floor((W - 2 * m - 3 * RX_GAP - 5 * RX_GAP) / 7)));
-        const block = 4 * key + 3 * RX_GAP;
-        room = [m, m, W - 2 * m, H - 3 * m - block];
-        keysAt = {key, upright, block};
+      // Below the screen: the cursor keys (3 wide) beside the others (4 wide), the page's
+      // buttons under the cursor keys.
+      const low = H < W ? 44 : Math.max(44, Math.min(56, Math.floor((W - 2 * m - 8 * RX_GAP) / 7)));
+      const block = 4 * low + 3 * RX_GAP;
+      const below = [m, m, W - 2 * m, H - 3 * m - block];
+      // Beside the screen: the cursor keys on the left, the others and the buttons right,
+      // as small as they may be where the screen needs the width.
+      const whole = RX_SCREEN_W * Math.min(W / RX_SCREEN_W, H / RX_SCREEN_H);
+      const key = Math.max(44, Math.min(56, Math.floor((H - 2 * m - 6 * RX_GAP) / 7),
+                                        Math.floor(((W - 0.9 * whole) / 2 - 2 * m - 2 * RX_GAP) / 3)));
+      const side = 3 * key + 2 * RX_GAP;
+      const beside = [side + 2 * m, m, W - 2 * side - 4 * m, H - 2 * m];
+      const fits = (r) => Math.min(r[2] / RX_SCREEN_W, r[3] / RX_SCREEN_H);
+      if (H >= W || fits(below) >= fits(beside)) {
+        room = below;
+        keysAt = {key: low, upright: true, block};
       } else {
-        // Beside the screen: the cursor keys on the left, the others and the buttons right.
-        // Keys as small as they may be where the screen needs the width.
-        const whole = RX_SCREEN_W * Math.min(W / RX_SCREEN_W, H / RX_SCREEN_H);
-        const key = Math.max(44, Math.min(56, Math.floor((H - 2 * m - 6 * RX_GAP) / 7),
-                                          Math.floor(((W - 0.9 * whole) / 2 - 2 * m - 2 * RX_GAP) / 3)));
-        const side = 3 * key + 2 * RX_GAP;
-        room = [side + 2 * m, m, W - 2 * side - 4 * m, H - 2 * m];
-        keysAt = {key, upright, side};
+        room = beside;
+        keysAt = {key, upright: false, side};
       }
     } else {
       room = [0, 0, W, H];
     }
+    const upright = H >= W;
 
     const css = Math.min(room[2] / RX_SCREEN_W, room[3] / RX_SCREEN_H);
     const fill = this.touch && upright ? 0.95 : 0.9;

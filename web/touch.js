@@ -1,6 +1,6 @@
 // Touch: the on-screen keys (each button's data-key is the KeyboardEvent.key it sends), held
-// keys repeating as a held key does, and the screen itself: a swipe sends the cursor key of
-// its direction, a tap where a box waits sends Enter. Nothing runs while nobody touches.
+// keys repeating as a held key does, swipes, which send the cursor key of their direction,
+// and a tap on the screen where a box waits, which sends Enter. Nothing runs while nobody touches.
 const RX_REPEAT_DELAY_MS = 500, RX_REPEAT_MS = 40;
 const RX_SWIPE_PX = 20;
 
@@ -19,12 +19,13 @@ class RxTouch {
     }
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
       window.addEventListener(type, (e) => this.release(e));
-    const screen = rxElement('screen');
-    screen.addEventListener('pointerdown', (e) => this.swipeStart(e));
-    screen.addEventListener('pointermove', (e) => this.swipeMove(e));
-    screen.addEventListener('pointerup', (e) => this.swipeEnd(e));
-    screen.addEventListener('pointercancel', () => { this.swipe = null; });
-    screen.addEventListener('contextmenu', (e) => e.preventDefault());
+    // Anywhere but on a button: a swipe from the window's edge steers too, and goes nowhere
+    // in the browser's history.
+    window.addEventListener('pointerdown', (e) => this.swipeStart(e));
+    window.addEventListener('pointermove', (e) => this.swipeMove(e));
+    window.addEventListener('pointerup', (e) => this.swipeEnd(e));
+    window.addEventListener('pointercancel', () => { this.swipe = null; });
+    rxElement('screen').addEventListener('contextmenu', (e) => e.preventDefault());
   }
 
   press(e) {
@@ -54,7 +55,7 @@ class RxTouch {
   }
 
   swipeStart(e) {
-    if (e.pointerType === 'mouse') return;
+    if (e.pointerType === 'mouse' || (e.target instanceof Element && e.target.closest('button'))) return;
     this.swipe = {pointer: e.pointerId, x: e.clientX, y: e.clientY, sent: null};
   }
 
@@ -77,6 +78,6 @@ class RxTouch {
     const s = this.swipe;
     if (!s || s.pointer !== e.pointerId) return;
     this.swipe = null;
-    if (s.sent === null && this.boxWaits()) this.send('Enter', false);
+    if (s.sent === null && this.boxWaits() && e.target === rxElement('screen')) this.send('Enter', false);
   }
 }
