@@ -17,6 +17,7 @@ const RX_BROWSER_KEYS = /^(F[0-9]+|Tab)$/;
 // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
 // page a little more, so they take only the short waits.
 const RX_CLAMPED_MS = 4;
+const RX_TIMER_LATE_MS = 0.3; // how late a timer typically wakes here
 const RX_MUTED_KEY = 'ringelix.muted';
 
 const rxElement = (id) => document.getElementById(id);
@@ -83,6 +84,9 @@ class RxPage {
       this.hold('hidden', document.visibilityState === 'hidden');
     });
     rxElement('mute').addEventListener('click', () => this.setMuted(!this.muted));
+    // Clicked, the page's buttons take no focus, so that Enter and Space stay the game's;
+    // reached with Tab, they work as buttons.
+    rxElement('tools').addEventListener('pointerdown', (e) => e.preventDefault());
     this.fullscreen();
     Module.onRuntimeInitialized = () => this.onRuntime();
     Module.onAbort = (what) => {
@@ -95,9 +99,11 @@ class RxPage {
 
   arm(deadline_ms) {
     this.deadline = deadline_ms;
-    // Whole milliseconds, rounded down: a timer is never late by the fraction, and what is
-    // left of it after the timer goes by a message.
-    const left = Math.max(0, Math.floor(deadline_ms - performance.now()));
+    // Timers take whole milliseconds and wake a little after them: the nearest whole number
+    // below what is left, less that little, so that a wait wakes about on time; a timer that
+    // wakes before the deadline hands the rest to messages, which go as soon as the thread
+    // is free.
+    const left = Math.max(0, Math.round(deadline_ms - performance.now() - RX_TIMER_LATE_MS));
     if (left === 0) {
       const task = {cancel: () => {}};
       this.timer = task;
@@ -409,4 +415,5 @@ class RxPage {
   }
 }
 
-const rxPage = new RxPage();
+// On the window, where the imports find it and a benchmark may look in.
+window.rxPage = new RxPage();

@@ -2,6 +2,7 @@
 // where a cell changed (the layout says at what size). The screen's text goes into an
 // element beside it, for screen readers and tests.
 const RX_COLS = 80, RX_ROWS = 25, RX_CELL_W = 8, RX_CELL_H = 16;
+const RX_TEXT_MS = 400;
 
 class RxScreen {
   constructor(canvas, textElement, fontBase64, scale, smooth) {
@@ -23,10 +24,14 @@ class RxScreen {
     // last ends in a newline, so that the element's text is the screen's rows, one a line.
     this.rows = [];
     this.rowText = []; // each row's text as last given, without its newline
+    this.written = []; // and as last written into the element
+    this.textAt = -Infinity; // when the element was last written
+    this.textTimer = 0;
     textElement.textContent = '';
     for (let r = 0; r < RX_ROWS; ++r) {
       this.rows.push(textElement.appendChild(document.createElement('div')));
       this.rowText.push(' '.repeat(RX_COLS)); // a cleared screen, as the canvas starts
+      this.written.push(this.rowText[r]);
       this.rows[r].textContent = r < RX_ROWS - 1 ? this.rowText[r] + '\n' : this.rowText[r];
     }
   }
@@ -115,12 +120,35 @@ class RxScreen {
     // Compared with what the rows were given, not read back from them: a read of the DOM
     // costs more than the comparison.
     const lines = this.decoder.decode(text).split('\n');
+    let changed = false;
     for (let r = 0; r < RX_ROWS; ++r) {
       if (lines[r] === this.rowText[r]) continue;
       this.rowText[r] = lines[r];
-      this.rows[r].textContent = r < RX_ROWS - 1 ? lines[r] + '\n' : lines[r];
+      changed = true;
     }
-    return true;
+    if (changed) this.writeText();
+    return changed;
+  }
+
+  // The rows' text into the element that screen readers read. Laying it out costs the page
+  // more than drawing the canvas, so while the screen changes quickly (the snake on the
+  // move) it follows at most every RX_TEXT_MS; a screen that holds still is there at once.
+  writeText() {
+    const now = performance.now();
+    if (this.textTimer) return;
+    if (now - this.textAt < RX_TEXT_MS) {
+      this.textTimer = setTimeout(() => {
+        this.textTimer = 0;
+        this.writeText();
+      }, this.textAt + RX_TEXT_MS - now);
+      return;
+    }
+    this.textAt = now;
+    for (let r = 0; r < RX_ROWS; ++r) {
+      if (this.written[r] === this.rowText[r]) continue;
+      this.written[r] = this.rowText[r];
+      this.rows[r].textContent = r < RX_ROWS - 1 ? this.rowText[r] + '\n' : this.rowText[r];
+    }
   }
 
 }
