@@ -17,7 +17,7 @@ const RX_BROWSER_KEYS = /^(F[0-9]+|Tab)$/;
 // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
 // page a little more, so they take only the short waits.
 const RX_CLAMPED_MS = 4;
-const RX_TIMER_LATE_MS = 0.3; // how late a timer typically wakes here
+const RX_TIMER_LATE_MS = 0.1; // less than a timer typically wakes late here, which costs a few early wakes
 const RX_MUTED_KEY = 'ringelix.muted';
 
 const rxElement = (id) => document.getElementById(id);
