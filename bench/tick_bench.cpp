@@ -39,10 +39,6 @@ void BM_MoveTick(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveTick);
 
-std::string cup(int row, int col) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-}
-
 // The terminal writer's update for a head step with nothing else changed.
 void BM_WriterTick(benchmark::State& state) {
   rx::TermProfile p;
@@ -54,7 +50,7 @@ void BM_WriterTick(benchmark::State& state) {
   p.cub1 = "\b";
   for (int n = 0; n < 16; ++n) p.setaf[n] = "\x1b[38;5;" + std::to_string(n) + "m";
   for (int n = 0; n < 8; ++n) p.setab[n] = "\x1b[4" + std::to_string(n) + "m";
-  p.cup = cup;
+  p.cup.format = "\x1b[%i%p1%d;%p2%dH";
   rx::Glyph glyphs[256];
   for (int b = 0; b < 256; ++b) glyphs[b] = rx::glyph_for(uint8_t(b), true);
   rx::TtyWriter writer(p, glyphs);

@@ -7,21 +7,21 @@
 'use strict';
 
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
 const lib = require('../tests/web/lib');
+const {serve} = require('../tests/web/server');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const SWEEP_MS = 167; // the start-up sweep: 167 steps of 1 ms
 
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    fs.readFile(path.join(dir, path.basename(req.url)), (err, body) => {
-      res.writeHead(err ? 404 : 200, {'Content-Type': 'text/html; charset=utf-8'});
-      res.end(err ? '' : body);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+// The page and all its service worker keeps (manifest, icons), and the worker itself: what an
+// installed app holds.
+function appBytes(dir) {
+  const worker = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const files = JSON.parse(worker.match(/^const FILES = (\[.*\]);$/m)[1]);
+  return {files: files.length + 1,
+          bytes: files.reduce((n, f) => n + fs.statSync(path.join(dir, f)).size,
+                              Buffer.byteLength(worker))};
 }
 
 // Before the page's scripts: the times of the start screen, the gesture and the first menu;
@@ -141,7 +141,7 @@ async function main() {
     }
   });
 
-  await page.goto('http://127.0.0.1:' + server.address().port + '/ringelix.html');
+  await page.goto(server.url('ringelix.html'));
   await page.waitForSelector('#start[data-ready]');
   const paint = await page.evaluate(() => {
     const fcp = performance.getEntriesByName('first-contentful-paint')[0];
@@ -181,11 +181,14 @@ async function main() {
   await sleep(300);
   const idle = await busyShare(page, cdp, 2000);
 
+  const app = appBytes(path.dirname(lib.PAGE));
   const figures = {
     page_bytes_on_disk: fs.statSync(lib.PAGE).size,
     page_bytes_loaded: bytes,
     page_requests: requests,
     wasm_bytes_decoded_from_page: embedded,
+    app_bytes_page_icons_manifest_sw: app.bytes,
+    app_files: app.files,
     first_contentful_paint_ms: paint,
     start_screen_ready_ms: marks.ready,
     gesture_to_menu_ms: marks.menu - marks.gesture,
@@ -212,7 +215,7 @@ async function main() {
   for (const [k, v] of Object.entries(figures))
     console.log(k.padEnd(34), typeof v === 'number' ? +v.toFixed(3) : v);
   console.log(JSON.stringify(figures));
-  server.close();
+  await server.close();
   await browser.close();
 }
 

@@ -1,14 +1,14 @@
-// The process entry: answers --help and --version without touching the terminal; otherwise
-// hands the game's main to the terminal host. Any other argument is ignored.
+// The process entry: answers --help and --version without touching the terminal, refuses
+// any other argument, and otherwise hands the game's main to the terminal host.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/terminal/process_start.h"
 #include "platform/terminal/terminal_session.h"
-
-namespace rx {
-int main();
-}
+#include "platform/terminal/visible_text.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -16,9 +16,8 @@ constexpr const char* kHelp =
     "Usage: ringelix [OPTION]\n"
     "A snake game for an 80x25 colour text screen.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "Any other argument is ignored.\n"
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
     "\n"
     "Keys in the menu:\n"
     "  1 to 8     start a game at that speed\n"
@@ -47,8 +46,8 @@ constexpr const char* kHelp =
     "                  the game runs silent.\n"
     "\n"
     "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
-    "to play on or standard output cannot be written; 128 plus the signal's number\n"
-    "when ended by a signal.\n";
+    "to play on or standard output cannot be written; 2 when the command line is\n"
+    "wrong; 128 plus the signal's number when ended by a signal.\n";
 
 constexpr const char* kVersion =
     "ringelix " RINGELIX_VERSION
@@ -60,16 +59,58 @@ constexpr const char* kVersion =
 // Prints text on standard output; a write error is reported as command-line tools do.
 int answer(const char* text) {
   if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "ringelix: write error: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "ringelix: write error: %s\n", rx::visible(std::strerror(errno)).c_str());
   return 1;
 }
+
+enum class Action { play, help, version };
+
+// Every option there is: its long name, its short letter (0 for none), what it does.
+struct Option {
+  const char* name;
+  char letter;
+  Action action;
+};
+constexpr Option kOptions[] = {
+    {"--help", 'h', Action::help},
+    {"--version", 0, Action::version},
+};
+
+const Option* find_option(const char* arg) {
+  for (const Option& o : kOptions) {
+    if (std::strcmp(arg, o.name) == 0) return &o;
+    if (o.letter && arg[0] == '-' && arg[1] == o.letter && arg[2] == 0) return &o;
+  }
+  return nullptr;
+}
+
+// Command-line conventions: a wrong argument is named, with where to find help, and ends
+// the program with status 2 before the terminal is touched.
+constexpr int kUsageStatus = 2;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a descriptor the program opens must not become its
+  // standard input, output or error.
+  rx::fill_standard_descriptors();
+  Action action = Action::play;
   for (int k = 1; k < argc; ++k) {
-    if (std::strcmp(argv[k], "--help") == 0) return answer(kHelp);
-    if (std::strcmp(argv[k], "--version") == 0) return answer(kVersion);
+    const Option* o = find_option(argv[k]);
+    if (!o) {
+      std::fprintf(stderr,
+                   "ringelix: unrecognized option '%s'\n"
+                   "Try 'ringelix --help' for more information.\n",
+                   rx::visible(argv[k]).c_str());
+      return kUsageStatus;
+    }
+    if (action == Action::play) action = o->action;
+  }
+  if (action == Action::help) return answer(kHelp);
+  if (action == Action::version) return answer(kVersion);
+  if (std::string why = rx::make_stack_room(); !why.empty()) {
+    std::fprintf(stderr, "ringelix: %s\n", why.c_str());
+    return 1;
   }
   return rx::run_on_terminal(rx::main);
 }

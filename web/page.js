@@ -48,7 +48,8 @@ class RxPage {
     // A wait's last fraction of a millisecond: timers wake on whole milliseconds, messages
     // as soon as the thread is free.
     this.channel = new MessageChannel();
-    this.channel.port1.onmessage = () => this.due();
+    this.channel.port1.onmessage = (e) => { if (e.data === this.armed) this.due(); };
+    this.armed = 0; // which wait a message is for: one of an earlier wait does nothing
     this.muted = false;
     try {
       this.muted = localStorage.getItem(RX_MUTED_KEY) === '1';
@@ -99,6 +100,7 @@ class RxPage {
 
   arm(deadline_ms) {
     this.deadline = deadline_ms;
+    ++this.armed;
     // Timers take whole milliseconds and wake a little after them: the nearest whole number
     // below what is left, less that little, so that a wait wakes about on time; a timer that
     // wakes before the deadline hands the rest to messages, which go as soon as the thread
@@ -107,7 +109,7 @@ class RxPage {
     if (left === 0) {
       const task = {cancel: () => {}};
       this.timer = task;
-      this.channel.port2.postMessage(0);
+      this.channel.port2.postMessage(this.armed);
     } else if (this.postTask && left < RX_CLAMPED_MS) {
       // Not aborted when the wait ends early, which costs more than the task: a task of an
       // earlier wait finds another timer armed, or none, and does nothing.
@@ -130,7 +132,7 @@ class RxPage {
   due() {
     if (this.timer === null || !this.sleeper) return;
     if (performance.now() < this.deadline) {
-      this.channel.port2.postMessage(0);
+      this.channel.port2.postMessage(this.armed);
       return;
     }
     this.timer = null;
@@ -402,6 +404,7 @@ class RxPage {
 
   ended(status) {
     this.phase = 'ended';
+    this.screen.writeText(true);
     const bytes = new Uint8Array(this.out.reduce((n, b) => n + b.length, 0));
     this.out.reduce((at, b) => { bytes.set(b, at); return at + b.length; }, 0);
     this.reveal('screen', false);

@@ -132,11 +132,16 @@ class RxScreen {
 
   // The rows' text into the element that screen readers read. Laying it out costs the page
   // more than drawing the canvas, so while the screen changes quickly (the snake on the
-  // move) it follows at most every RX_TEXT_MS; a screen that holds still is there at once.
-  writeText() {
+  // move) it follows at most every RX_TEXT_MS; a screen that holds still is there at once,
+  // and so is the last one (at once: true).
+  writeText(atOnce = false) {
     const now = performance.now();
+    if (atOnce) {
+      clearTimeout(this.textTimer);
+      this.textTimer = 0;
+    }
     if (this.textTimer) return;
-    if (now - this.textAt < RX_TEXT_MS) {
+    if (!atOnce && now - this.textAt < RX_TEXT_MS) {
       this.textTimer = setTimeout(() => {
         this.textTimer = 0;
         this.writeText();

@@ -1,5 +1,27 @@
 // The program-wide state. Everything the game knows lives here for the whole run; nothing is
 // allocated while playing.
+//
+// The names are the game's own, short and mostly German, and they are kept. What they mean:
+//   feld        field: the playfield's cells, one code each (kEmpty ... kExtraLife)
+//   farbe       colour: the snake's text colour
+//   lgt         Laenge, length: lgtfeld is the ring of head cells the body is made of,
+//               actlgt the length reached, actlgtpos the ring's next slot, lgtincr the
+//               growth of the next goody
+//   ges         gesamt, total: lengthges is the growth over the whole game
+//   tailf       the field cell that turned to body last (tail the cell the tail left)
+//   o, s        oben, the top and bottom line; senkrecht, the vertical line
+//   lo ro lu ru links oben, rechts oben, links unten, rechts unten: the box's corners
+//   ungesund    unhealthy: a life lost, its box and its sound
+//   tot         dead: sndtot is the death sound
+//   ende        end: the farewell and the program's end
+//   neu         new: the change setcolor and setsnd are asked for (1 forward or on, 2 back)
+//   erg         Ergebnis, result: what a pass of move() comes to, and setgoody()'s answer
+//
+// erg's codes, as move() keeps them; a pass runs while erg is 1:
+//    1  running (setgoody: a goody placed)
+//    0  Escape: back to the menu (level kQuit)
+//    2  the level done: its ninth goody eaten (setgoody's 2) or the key l
+//   -1  a life lost on a wall or on the body
 #pragma once
 
 #include <cstdint>

@@ -8,12 +8,12 @@
 namespace rx {
 
 // The most the schedule makes good. A program further behind than this (a stall, a wait for
-// a key, a clock held by the host) starts its schedule afresh from now, so that it never
-// rushes through a burst of ticks to catch up. It is above the late wake-ups of a busy
-// machine (a few milliseconds), below the shortest tick (50 ms) so that a tick made good
-// still waits four fifths of its time, and small enough that speaker changes stamped with
-// the schedule, which trail the clock by at most this, still reach the audio output in time
-// (the tone scheduler waits this long for them, inside its 25 ms latency).
+// a key, a clock held by the host) starts its schedule afresh from now. So it never rushes
+// through a burst of ticks to catch up. The bound is above the late wake-ups of a busy
+// machine, a few milliseconds. It is below the shortest tick, 50 ms: a tick made good still
+// waits four fifths of its time. Speaker changes stamped with the schedule trail the clock
+// by at most this much. The tone scheduler waits this long for them, inside its 25 ms
+// latency, so they still reach the audio output in time.
 constexpr int64_t kCatchUpNs = 10'000'000;
 
 // The time the schedule has reached: the deadline of the last wait while the program keeps

@@ -28,9 +28,6 @@ void keyboard_reset() {
 int queued_codes() {
   return q.count;
 }
-int queued_keys() {
-  return q.keys;
-}
 
 bool push_key(const uint8_t* codes, int n) {
   if (n < 1 || q.keys >= kKeyQueueKeys || q.count + n > kCapacity) return false;

@@ -15,9 +15,8 @@ bool push_key(const uint8_t* codes, int n);
 bool push_key(uint8_t code);
 bool push_key2(uint8_t code, uint8_t scan);  // a two-code key: push_key2(kKeyExtended, kScanUp)
 
-// Codes waiting, and key presses waiting.
+// Codes waiting.
 int queued_codes();
-int queued_keys();
 
 void keyboard_reset();
 

@@ -41,6 +41,22 @@ enum KeyCode : uint8_t {
   kScanDel = 83,
   kScanF11 = 133,  // apart from the other ten
   kScanF12 = 134,
+
+  // The same keys with Alt: F1 to F10 from 104 in a row, F11 and F12 apart again, and the
+  // cursor and editing keys 80 above their own codes.
+  kScanAltF1 = 104,
+  kScanAltF11 = 139,
+  kScanAltF12 = 140,
+  kScanAltHome = 151,
+  kScanAltUp = 152,
+  kScanAltPgUp = 153,
+  kScanAltLeft = 155,
+  kScanAltRight = 157,
+  kScanAltEnd = 159,
+  kScanAltDown = 160,
+  kScanAltPgDn = 161,
+  kScanAltIns = 162,
+  kScanAltDel = 163,
 };
 
 }  // namespace rx

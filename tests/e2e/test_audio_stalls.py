@@ -9,6 +9,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 from tmuxlib import GAME, SOURCE, Tmux  # noqa: E402
@@ -191,6 +192,80 @@ class StalledAudioTest(unittest.TestCase):
             t.send("Escape")
             self.assertEqual(t.wait_exit(), 0)
             return peak
+
+
+def processes_running(argv):
+    """The pids of processes whose command line is argv, zombies left out."""
+    want = ("\0".join(argv) + "\0").encode()
+    pids = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % name, "rb") as f:
+                if f.read() != want:
+                    continue
+            with open("/proc/%s/status" % name) as f:
+                status = dict(ln.split(":", 1) for ln in f if ":" in ln)
+        except OSError:
+            continue
+        if not status["State"].strip().startswith("Z"):
+            pids.append((int(name), status))
+    return pids
+
+
+def wait_until(predicate, timeout=5.0):
+    end = time.monotonic() + timeout
+    while not predicate() and time.monotonic() < end:
+        time.sleep(0.02)
+    return predicate()
+
+
+class SoundCommandTest(unittest.TestCase):
+    """A device that runs a command (the file plugin's "|command"), started from the audio
+    thread: the command starts as any the user starts, no signal blocked or ignored, so that
+    SIGTERM ends it, and Ctrl-C or the terminal's hangup end it with the game."""
+
+    ENDING = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGPIPE,
+              signal.SIGALRM, signal.SIGUSR1)
+
+    def start_with_command(self, t):
+        # A duration of its own, to find this command among the machine's processes.
+        argv = ["sleep", "601.%d%05d" % (os.getpid(), zlib.crc32(self.id().encode()) % 100000)]
+        self.addCleanup(lambda: [os.kill(p, signal.SIGKILL) for p, _ in processes_running(argv)])
+        t.env["RINGELIX_AUDIO"] = "file:'|exec %s',raw" % " ".join(argv)
+        t.start(GAME)
+        t.wait_text(MENU)
+        self.assertTrue(wait_until(lambda: len(processes_running(argv)) == 1), "the command runs")
+        (pid, status), = processes_running(argv)
+        for field in ("SigBlk", "SigIgn"):
+            mask = int(status[field], 16)
+            self.assertEqual([s.name for s in self.ENDING if mask & (1 << (s - 1))], [], field)
+        return argv, pid
+
+    def test_sigterm_ends_the_command(self):
+        with Tmux() as t:
+            argv, pid = self.start_with_command(t)
+            os.kill(pid, signal.SIGTERM)
+            self.assertTrue(wait_until(lambda: not processes_running(argv)), "ended by SIGTERM")
+            t.send("Escape")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_ctrl_c_ends_the_command_with_the_game(self):
+        with Tmux() as t:
+            argv, _ = self.start_with_command(t)
+            t.send("C-c")
+            self.assertTrue(wait_until(t.pane_dead), "the game ended")
+            self.assertTrue(wait_until(lambda: not processes_running(argv)),
+                            "still running after Ctrl-C")
+
+    def test_the_terminal_hanging_up_ends_the_command_with_the_game(self):
+        with Tmux() as t:
+            argv, _ = self.start_with_command(t)
+            t.tmux("kill-server")
+            t.started = False
+            self.assertTrue(wait_until(lambda: not processes_running(argv)),
+                            "still running after the terminal hung up")
 
 
 if __name__ == "__main__":

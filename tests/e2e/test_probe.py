@@ -61,6 +61,12 @@ class ProbeTest(unittest.TestCase):
             t.send("KP1", "KP5", "KPEnter", "KP+", "KP-")
             expected += [49, 53, 13, 43, 45]
             t.wait_for(lambda ls: probe_keys(ls) == expected, what="keypad keys %s" % expected)
+            # Alt and Up as rxvt sends it (not Escape, then Up), the Linux console's F1, and a
+            # mouse report in the 1005 form, whose digit must not read as a key.
+            t.literal("\x1b\x1b[A\x1b[[A\x1b[M\xe8" "5!")
+            t.literal("z")
+            expected += [0, 152, 0, 59, 122]
+            t.wait_for(lambda ls: probe_keys(ls) == expected, what="keys %s" % expected)
 
             t.literal("q")
             self.assertEqual(t.wait_exit(), 0)

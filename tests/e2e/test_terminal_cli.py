@@ -1,5 +1,6 @@
-"""The command line: --help and --version answer as GNU programs do without touching the
-terminal, a write error on standard output included; other arguments are ignored; cmake
+"""The command line: -h or --help and --version answer as GNU programs do without touching the
+terminal, a write error on standard output included; any other argument is named on
+standard error and ends the program with status 2, before the terminal is touched; cmake
 --install puts the game and its man page in place."""
 
 import errno
@@ -68,13 +69,21 @@ class CommandLineTest(unittest.TestCase):
                 self.assertIn("write error", lines[0])
                 self.assertIn(os.strerror(errno.ENOSPC), lines[0])
 
-    def test_other_arguments_are_ignored(self):
-        # The game starts as without them, and so finds no terminal here.
-        r = run_without_terminal("--no-such-option", "extra")
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stdout, b"")
-        self.assertIn(b"/dev/tty", r.stderr)
-        self.assertNotIn(b"no-such-option", r.stderr)
+    def test_h_is_help(self):
+        self.assertEqual(run_without_terminal("-h").stdout, run_without_terminal("--help").stdout)
+
+    def test_other_arguments_are_refused(self):
+        # Without a terminal here: status 2, not the 1 of a program that looked for one.
+        for args, named in [(["--bogus"], "--bogus"), (["extra"], "extra"), (["-x"], "-x"),
+                            (["--help", "--bogus"], "--bogus"), (["-hx"], "-hx"),
+                            (["--a\x1b]2;owned\x07"], "--a\\e]2;owned\\a")]:
+            with self.subTest(args):
+                r = run_without_terminal(*args)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stdout, b"")
+                self.assertEqual(r.stderr.decode().splitlines(),
+                                 ["ringelix: unrecognized option '%s'" % named,
+                                  "Try 'ringelix --help' for more information."])
 
     def test_install(self):
         prefix = tempfile.mkdtemp(prefix="rx-install-")

@@ -1,6 +1,6 @@
 """Ctrl-Z gives the terminal back as found and stops the program; fg repaints the whole screen,
 and the game's clock stood still meanwhile. After fg, and after a stop the program could not
-catch (SIGSTOP), every mode it set at start is back: its own screen, the keypad in application
+catch (SIGSTOP), every mode it set at start is back: the alternate screen, keypad transmit
 mode, the cursor hidden."""
 
 import os

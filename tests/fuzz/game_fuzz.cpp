@@ -11,11 +11,9 @@
 #include "platform/model.h"
 #include "support/invariants.h"
 #include "support/predicates.h"
+#include "ui/menu.h"
 
 namespace rx {
-
-int main();
-
 namespace {
 
 // The keys a player can press, as the key queue receives them. The order is what the

@@ -62,9 +62,18 @@ std::string control_sequence(uint8_t kind, const uint8_t* body, size_t length, b
       s = "\x1b[" + std::to_string(2 + (length ? body[0] : 0)) + ";" + std::to_string(kind / 8) +
           "R";
       break;
-    case 4:  // an X10 mouse report: three payload bytes of any value
+    case 4:  // a mouse report: three values of any size up to 255, raw outside UTF-8,
+             // in UTF-8 in the 1005 form, whose values above 127 take two bytes
       s = "\x1b[M";
-      for (size_t k = 0; k < 3; ++k) s += char(k < length ? body[k] : ' ');
+      for (size_t k = 0; k < 3; ++k) {
+        uint8_t v = k < length ? body[k] : ' ';
+        if (utf8 && v >= 0x80) {
+          s += char(0xC0 | (v >> 6));
+          s += char(0x80 | (v & 0x3F));
+        } else {
+          s += char(v);
+        }
+      }
       break;
     case 5:  // an escape sequence with intermediates
       s = "\x1b";

@@ -3,21 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace rx {
-
-std::string ansi_cup(int row, int col) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
-  return buf;
-}
-
-std::string ansi_cuf(int n) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "\x1b[%dC", n);
-  return buf;
-}
 
 TermProfile ansi_profile(ColourDepth depth, bool bce, bool xenl) {
   TermProfile p;
@@ -37,8 +24,8 @@ TermProfile ansi_profile(ColourDepth depth, bool bce, bool xenl) {
     p.setaf[n + 8] = "\x1b[9" + std::to_string(n) + "m";
     p.setab[n] = "\x1b[4" + std::to_string(n) + "m";
   }
-  p.cup = ansi_cup;
-  p.cuf = ansi_cuf;
+  p.cup.format = "\x1b[%i%p1%d;%p2%dH";
+  p.cuf.format = "\x1b[%p1%dC";
   return p;
 }
 

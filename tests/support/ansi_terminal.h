@@ -11,17 +11,15 @@
 
 namespace rx {
 
-std::string ansi_cup(int row, int col);  // from 0
-std::string ansi_cuf(int n);
-
 // The strings of a terminal with 16 colours (or 8, or none) that draws lines by designating
 // the line-drawing set.
 TermProfile ansi_profile(ColourDepth depth, bool bce, bool xenl);
 
-// A terminal of the given size: cursor moves, SGR, erase in line and display (in the current
-// background where it has bce, never in reverse video), the line-drawing set (designated with
-// ESC ( or shifted to), UTF-8, and the right margin's wrap (delayed where it has xenl) with
-// scrolling at the bottom. A byte or sequence it does not know fails the test.
+// A terminal of the given size. It knows cursor moves, SGR, UTF-8, and erase in line and in
+// display (in the current background where it has bce, never in reverse video). It draws
+// lines in the line-drawing set, designated with ESC ( or shifted to. At the right margin it
+// wraps (a delayed wrap where it has xenl) and scrolls at the bottom. A byte or sequence it
+// does not know fails the test.
 struct VtModel {
   struct Kind {
     int lines, cols;

@@ -3,35 +3,29 @@
 // device path and its timing without the game.
 #include <time.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "platform/audio/audio.h"
+#include "platform/monotonic.h"
 #include "platform/speaker.h"
 
 namespace {
 
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void sleep_until(int64_t t_ns) {
-  timespec t{time_t(t_ns / 1000000000), long(t_ns % 1000000000)};
+  const timespec t = rx::to_timespec(t_ns);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
   }
 }
 
 void tone(unsigned hz) {
-  rx::audio_tone(now_ns(), uint16_t(hz ? rx::kSpeakerClockHz / hz : 0));
+  rx::audio_tone(rx::monotonic_ns(), uint16_t(hz ? rx::kSpeakerClockHz / hz : 0));
 }
 
 // 1 ms steps from `from` while short of `to`, as the effects step their sweeps.
 void sweep(int from, int to, int step) {
   for (int f = from; step > 0 ? f < to : f > to; f += step) {
     tone(unsigned(f));
-    sleep_until(now_ns() + 1000000);
+    sleep_until(rx::monotonic_ns() + 1000000);
   }
 }
 
@@ -44,18 +38,18 @@ int main() {
   }
   const int64_t silent_ns = 2000000000;
   int64_t cpu0 = rx::audio_stats().thread_cpu_ns;
-  sleep_until(now_ns() + silent_ns);
+  sleep_until(rx::monotonic_ns() + silent_ns);
   int64_t cpu1 = rx::audio_stats().thread_cpu_ns;
 
-  int64_t start = now_ns();
+  int64_t start = rx::monotonic_ns();
   sweep(500, 1000, 3);
   tone(0);
-  sleep_until(now_ns() + 300000000);
+  sleep_until(rx::monotonic_ns() + 300000000);
   sweep(1000, 2000, 4);
   sweep(2000, 1000, -4);
   tone(0);
-  sleep_until(now_ns() + 100000000);
-  int64_t sounding_ns = now_ns() - start;
+  sleep_until(rx::monotonic_ns() + 100000000);
+  int64_t sounding_ns = rx::monotonic_ns() - start;
   rx::AudioStats s = rx::audio_stats();
   rx::audio_close();
 

@@ -5,21 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <thread>
 
 #include "platform/audio/futex.h"
 #include "platform/audio/tone_queue.h"
+#include "platform/monotonic.h"
 
 namespace rx {
 namespace {
-
-int64_t monotonic_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Far enough that only a lost wake-up reaches it.
 constexpr int64_t kLostWakeNs = 10'000'000'000;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/game.h"
 #include "core/globals.h"
 #include "level/levels.h"
@@ -27,17 +30,48 @@ TEST_F(FieldTest, SetfeldLeavesOnlyTheFrame) {
   EXPECT_EQ(i, 81);
 }
 
-TEST_F(FieldTest, ResetPutsANewGamesValues) {
-  lives = 0;
-  points = 77;
-  reset();
-  EXPECT_EQ(counters(), (Counters{1, -1, 0, 0, 1, 0, 3, 3}));
-  EXPECT_EQ(level, 1);
-  EXPECT_EQ(firstcall, 1);
-  EXPECT_EQ(actlgtpos, 0);
-  EXPECT_EQ(actlgt, -1);
-  EXPECT_EQ(tail, 81);
-  EXPECT_EQ(extralive, 0);
+// A game played again after game over starts as the first game of the run did: its counters
+// and its status line in its first tick are the same, whatever the game before left.
+TEST_F(FieldTest, PlayingAgainStartsAsTheFirstGameDid) {
+  struct Tick {
+    Counters counters;
+    int16_t level, actlgt, extralive;
+    std::string status;
+  };
+  std::vector<Tick> seen;
+  for (int64_t k = 1; k <= 600; ++k)
+    on_tick(k, [&] {
+      std::string status;
+      for (int x = 1; x <= 60; ++x) status += char(screen().at(x, 25).ch);
+      seen.push_back({counters(), level, actlgt, extralive, status});
+      if (level == kGameOver) {  // as a longer game would have left them
+        points = 777;
+        length = 22;
+        lengthges = 70;
+        lgtincr = 25;
+        goody = 8;
+        extralive = 4;
+        actlgtpos = 42;
+      }
+    });
+  // Without a key the snake runs into the right wall: three lives, game over, play again
+  // with j, the same again, and n.
+  answer_boxes(3);
+  answer({'j'});
+  answer_boxes(3);
+  answer({'n'});
+  EXPECT_EQ(play(8), Ended::returned);
+  size_t second = 0;
+  for (size_t k = 1; k < seen.size() && !second; ++k)
+    if (seen[k - 1].level == kGameOver) second = k;
+  ASSERT_GT(second, 0u) << "no second game";
+  const Tick &a = seen[0], &b = seen[second];
+  EXPECT_EQ(a.counters.lives, 3);
+  EXPECT_EQ(b.counters, a.counters);
+  EXPECT_EQ(b.level, a.level);
+  EXPECT_EQ(b.actlgt, a.actlgt);
+  EXPECT_EQ(b.extralive, a.extralive);
+  EXPECT_EQ(b.status, a.status);
 }
 
 TEST_F(FieldTest, PutfeldDrawsEveryCellInItsColour) {

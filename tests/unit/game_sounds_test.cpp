@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/globals.h"
 #include "platform/model.h"
+#include "platform/speaker.h"
 #include "sounds/sounds.h"
 #include "support/game_fixture.h"
 
@@ -36,34 +39,63 @@ std::vector<Note> notes(const HeadlessHost& host, const std::vector<int>& asked)
   return out;
 }
 
+// A stretch of sound as the speaker plays it: its pitch to the nearest hertz (0 silent) and
+// how long it lasts until the next change, or until the effect's last wait is over.
+struct Heard {
+  int hz, ms;
+  bool operator==(const Heard&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Heard& h) {
+  return out << (h.hz ? std::to_string(h.hz) + " Hz" : std::string("silence")) << " for " << h.ms
+             << " ms";
+}
+
+std::vector<Heard> heard(HeadlessHost& host) {
+  std::vector<Heard> out;
+  const auto& log = host.tones();
+  for (size_t k = 0; k < log.size(); ++k) {
+    const int64_t end = k + 1 < log.size() ? log[k + 1].t_ns : host.now_ns();
+    const int hz = static_cast<int>(std::lround(divisor_hz(log[k].divisor)));
+    if (!out.empty() && out.back().hz == hz)
+      out.back().ms += static_cast<int>((end - log[k].t_ns) / kMs);
+    else
+      out.push_back({hz, static_cast<int>((end - log[k].t_ns) / kMs)});
+  }
+  return out;
+}
+
 struct Effect {
   const char* name;
   void (*play)();
-  std::vector<Note> expected;
-  int waits_ms;
+  std::vector<Heard> sound;  // from the effect's start to its end
 };
 
 void PrintTo(const Effect& e, std::ostream* out) {
   *out << e.name;
 }
 
+// The short effects as a player hears them: a goody's beep, the extra life's double beep, the
+// victory's alternating fanfare, game over's falling steps with the last held. The clock's
+// whole divisors put 1500 Hz at 1501.
 const Effect kShortEffects[] = {
-    {"goody", sndgoody, {{500, 0}, {0, 75}}, 75},
-    {"live", sndlive, {{1500, 0}, {0, 50}, {1500, 100}, {0, 150}}, 150},
-    {"win", sndwin, {{1000, 0}, {500, 100}, {1000, 150}, {500, 250}, {1000, 300}, {0, 400}}, 400},
-    {"gameover", sndgameover, {{500, 0}, {400, 75}, {300, 150}, {200, 225}, {0, 475}}, 475},
+    {"goody", sndgoody, {{500, 75}, {0, 0}}},
+    {"live", sndlive, {{1501, 50}, {0, 50}, {1501, 50}, {0, 0}}},
+    {"win", sndwin, {{1000, 100}, {500, 50}, {1000, 100}, {500, 50}, {1000, 100}, {0, 0}}},
+    {"gameover", sndgameover, {{500, 75}, {400, 75}, {300, 75}, {200, 250}, {0, 0}}},
 };
 
 class ShortEffectTest : public GameFixture, public ::testing::WithParamInterface<Effect> {};
 
-TEST_P(ShortEffectTest, PlaysItsNotesAndWaits) {
+// Played with sound on, from the effect's first tone to its end: nothing before, silent after.
+TEST_P(ShortEffectTest, SoundsAsThePlayerHearsIt) {
   const Effect& e = GetParam();
   sounds = 1;
   e.play();
-  std::vector<int> asked;
-  for (const Note& n : e.expected) asked.push_back(n.hz);
-  EXPECT_EQ(notes(host, asked), e.expected);
-  EXPECT_EQ(host.delayed_ns(), e.waits_ms * kMs);
+  ASSERT_FALSE(host.tones().empty());
+  EXPECT_EQ(host.tones().front().t_ns, 0);
+  EXPECT_EQ(heard(host), e.sound);
+  EXPECT_EQ(speaker_divisor(), 0) << "the speaker still sounds after the effect";
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, ShortEffectTest, ::testing::ValuesIn(kShortEffects),

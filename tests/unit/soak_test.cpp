@@ -13,9 +13,9 @@
 #include "support/bot.h"
 #include "support/invariants.h"
 #include "support/predicates.h"
+#include "ui/menu.h"
 
 namespace rx {
-int main();
 namespace {
 
 class Soak {

@@ -66,7 +66,8 @@ TEST(TerminalKeyDecoder, BytesToCodes) {
       {"F6..F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
        scans({kScanF6, kScanF7, kScanF8, kScanF9, kScanF10})},
       {"F11 F12", "\x1b[23~\x1b[24~", scans({kScanF11, kScanF12})},
-      {"F1..F5, Linux console", "\x1b[[A\x1b[[E", scans({kScanF1, kScanF5})},
+      {"F1..F5, Linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       scans({kScanF1, kScanF2, kScanF3, kScanF4, kScanF5})},
       {"keypad digits", "\x1bOp\x1bOq\x1bOy", {48, 49, 57}},
       {"keypad Enter + - * / .",
        "\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn",
@@ -82,11 +83,35 @@ TEST(TerminalKeyDecoder, BytesToCodes) {
       {"unknown SS3 sequence dropped whole", "\x1bOzy", {121}},
       {"Alt and a letter dropped whole", "\x1bxq", {113}},
       {"Escape twice", "\x1b\x1b", {kKeyEscape, kKeyEscape}},
-      {"Escape, then a cursor key", "\x1b\x1b[A", {kKeyEscape, kKeyExtended, kScanUp}},
-      {"a control byte ends a sequence", "\x1b[1\r", {kKeyEnter}},
+      {"Alt and the cursor keys, sent as Escape first",
+       "\x1b\x1b[A\x1b\x1b[D\x1b\x1b[C\x1b\x1b[B\x1b\x1bOA",
+       scans({kScanAltUp, kScanAltLeft, kScanAltRight, kScanAltDown, kScanAltUp})},
+      {"Alt and the editing keys",
+       "\x1b\x1b[1~\x1b\x1b[4~\x1b\x1b[5~\x1b\x1b[6~\x1b\x1b[2~\x1b\x1b[3~\x1b\x1b[H",
+       scans({kScanAltHome, kScanAltEnd, kScanAltPgUp, kScanAltPgDn, kScanAltIns, kScanAltDel,
+              kScanAltHome})},
+      {"Alt and the function keys", "\x1b\x1bOP\x1b\x1b[[E\x1b\x1b[21~\x1b\x1b[23~\x1b\x1b[24~",
+       scans({kScanAltF1, kScanAltF1 + 4, kScanAltF1 + 9, kScanAltF11, kScanAltF12})},
+      {"Alt and a key without an Alt code", "\x1b\x1b[Z\x1b\x1bOp", {}},
+      {"Escape three times, then a cursor key",
+       "\x1b\x1b\x1b[A",
+       {kKeyEscape, kKeyExtended, kScanAltUp}},
+      {"Escape, then Alt and a letter", "\x1b\x1bx", {kKeyEscape}},
+      {"Escape, then a string", "\x1b\x1b]0;title\x07", {kKeyEscape}},
+      {"in UTF-8 a raw 0x9B is a stray byte, dropped alone",
+       "\x9b"
+       "A",
+       {'A'}},
       {"NUL, which would be half a key", std::string("\0a", 2), {97}},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.codes) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.codes) << c.what;
+    // An Escape at the end would make the key after it Alt and that key.
+    if (c.bytes.back() == 0x1b) continue;
+    std::vector<int> then_q = c.codes;
+    then_q.push_back('q');
+    EXPECT_EQ(decode(c.bytes + "q"), then_q) << c.what << ", then a key";
+  }
 }
 
 // Replies, reports and strings a terminal sends on its own: every byte of them belongs to
@@ -99,6 +124,11 @@ TEST(TerminalKeyDecoder, ControlSequencesGiveNoKeys) {
       {"X10 mouse report", "\x1b[M !!", {}},
       {"X10 mouse report whose payload looks like keys", "\x1b[M`1q", {}},
       {"X10 mouse report whose payload holds Escape", "\x1b[M\x1b[A", {}},
+      {"1005 mouse report, every value above 127", "\x1b[M\xc2\x80\xc3\xa8\xc2\xb6", {}},
+      {"1005 mouse report, a digit after a value above 127",
+       "\x1b[M\xc3\xa8"
+       "5!",
+       {}},
       {"SGR mouse press and release", "\x1b[<0;12;5M\x1b[<0;12;5m", {}},
       {"urxvt mouse report", "\x1b[32;12;5M", {}},
       {"OSC colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07", {}},
@@ -118,6 +148,14 @@ TEST(TerminalKeyDecoder, ControlSequencesGiveNoKeys) {
       {"F3 with Shift, not a report", "\x1b[1;2R", scans({kScanF3})},
       {"device attributes", "\x1b[?62;22c", {}},
       {"character set selection", "\x1b(B", {}},
+      {"a control byte inside a CSI", "\x1b[1\r5~", {}},
+      {"a control byte inside a cursor key", "\x1b[1;\b5A", {}},
+      {"a control byte inside an SS3", "\x1bO\t5R", {}},
+      {"a control byte inside an intermediate", "\x1b(\r5", {}},
+      {"CSI cancelled by CAN", "\x1b[12\x18", {}},
+      {"CSI cancelled by SUB", "\x1b[12\x1a", {}},
+      {"Escape inside a CSI starts the next", "\x1b[12\x1b[A", scans({kScanUp})},
+      {"an unknown Linux console sequence", "\x1b[[5~", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode(c.bytes), c.codes) << c.what;
@@ -214,6 +252,21 @@ TEST(TerminalKeyDecoder, EscapeThenLetterAfterTheWaitAreTwoKeys) {
   ASSERT_EQ(d.feed('x', KeyDecoder::kEscapeWaitNs, out), 2);
   EXPECT_EQ(out[0], (KeyPress{{kKeyEscape, 0}, 1}));
   EXPECT_EQ(out[1], (KeyPress{{'x', 0}, 1}));
+}
+
+// Two Escapes wait together to see whether a key sequence follows; a late byte after them
+// gives both and its own key from one feed(), within what feed() promises.
+TEST(TerminalKeyDecoder, EscapeTwiceThenLetterAfterTheWaitAreThreeKeys) {
+  KeyDecoder d;
+  KeyPress out[8];
+  EXPECT_EQ(d.feed(0x1b, 0, out), 0);
+  EXPECT_EQ(d.feed(0x1b, 0, out), 0);
+  int n = d.feed('x', KeyDecoder::kEscapeWaitNs, out);
+  ASSERT_EQ(n, 3);
+  EXPECT_LE(n, KeyDecoder::kMaxOut);
+  EXPECT_EQ(out[0], (KeyPress{{kKeyEscape, 0}, 1}));
+  EXPECT_EQ(out[1], (KeyPress{{kKeyEscape, 0}, 1}));
+  EXPECT_EQ(out[2], (KeyPress{{'x', 0}, 1}));
 }
 
 TEST(TerminalKeyDecoder, AnUnfinishedSequenceIsDroppedAtItsDeadline) {

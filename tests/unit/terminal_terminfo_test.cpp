@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,68 @@ TEST(TerminalTerminfo, UnusableDescriptions) {
   EXPECT_NE(Description("no-such-terminal").error().find("unknown terminal type"),
             std::string::npos);
   EXPECT_NE(Description("dumb").error().find("cannot position the cursor"), std::string::npos);
+}
+
+// Descriptions compiled into a directory of their own, each xterm's with one capability
+// changed; TERMINFO points there for the test's process.
+class CompiledDescriptions {
+ public:
+  CompiledDescriptions() {
+    char dir[] = "/tmp/rx-terminfo-XXXXXX";
+    dir_ = mkdtemp(dir);
+    setenv("TERMINFO", dir_.c_str(), 1);
+  }
+  ~CompiledDescriptions() {
+    unsetenv("TERMINFO");
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  // Compiles "name|, capability, use=xterm-256color,"; false when tic refuses it.
+  bool add(const std::string& name, const std::string& capability) {
+    std::string source = dir_ + "/" + name + ".src";
+    FILE* f = std::fopen(source.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "%s|test,\n\t%s, use=xterm-256color,\n", name.c_str(), capability.c_str());
+    std::fclose(f);
+    return std::system(("tic -x -o " + dir_ + " " + source + " 2>/dev/null").c_str()) == 0;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// A capability the game fills in with numbers but that takes text would read them as
+// pointers: the description is refused before anything is filled in.
+TEST(TerminalTerminfo, CapabilitiesThatTakeTextAreRefused) {
+  CompiledDescriptions compiled;
+  const std::pair<const char*, const char*> refused[] = {
+      {"rx-cup-s", "cup=\\E[%p1%s;%p2%sH"},  {"rx-cup-width", "cup=\\E[%p1%:-3s;%p2%dH"},
+      {"rx-cuf-l", "cuf=\\E[%p1%l%dC"},      {"rx-setaf-s", "setaf=\\E[3%p1%sm"},
+      {"rx-setab-s", "setab=\\E[4%p1%10sm"},
+  };
+  for (const auto& [name, capability] : refused) {
+    ASSERT_TRUE(compiled.add(name, capability)) << capability;
+    std::string capability_name(capability, std::strchr(capability, '=') - capability);
+    EXPECT_NE(Description(name).error().find("has a " + capability_name + " the game cannot use"),
+              std::string::npos)
+        << capability;
+  }
+  // Numbers only, whatever they look like: an addition, a character constant, a number.
+  ASSERT_TRUE(compiled.add("rx-cup-numbers", "cup=\\E[%p1%p2%+%'s'%+%{1}%+%d;%p2%2dH"));
+  Description d("rx-cup-numbers");
+  EXPECT_EQ(d.error(), "");
+}
+
+// The profile owns its strings: drawing with it needs no description loaded.
+TEST(TerminalTerminfo, ProfileOutlivesTheDescription) {
+  TermProfile p;
+  {
+    Description d("xterm");
+    ASSERT_EQ(d.error(), "");
+    p = load_term_profile();
+  }
+  EXPECT_EQ(p.cup(2, 3), "\033[3;4H");
+  EXPECT_EQ(p.cuf(5), "\033[5C");
+  EXPECT_EQ(p.setaf[1], "\033[31m");
 }
 
 }  // namespace

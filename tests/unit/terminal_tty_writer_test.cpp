@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "platform/cp437.h"
@@ -99,20 +98,89 @@ TEST_F(TtyWriterTest, AForgottenTerminalIsClearedAndDrawnWhole) {
   expect_terminal_shows_model();
 }
 
-TEST_F(TtyWriterTest, RandomFramesAlwaysLeaveTheTerminalShowingTheModel) {
-  std::mt19937 rng(7);
-  const uint8_t glyph_pool[] = {' ', ' ', ' ', 219, 2, 3, '1', 'P', 201, 205, 0};
-  for (int frame = 0; frame < 200; ++frame) {
-    int changes = frame % 10 == 0 ? 2000 : int(rng() % 40);
-    for (int k = 0; k < changes; ++k) {
-      int x = 1 + int(rng() % kCols), y = 1 + int(rng() % kRows);
-      set(x, y, glyph_pool[rng() % sizeof glyph_pool], uint8_t(rng() % 16),
-          uint8_t(rng() % 3 == 0 ? rng() % 8 : 0));
-    }
-    draw();
-    expect_terminal_shows_model();
-    if (HasFatalFailure()) return;
+// Ending a row with one erase fills what it erases with the pen of the moment: the erase's
+// own background is set first, whatever the cell written before it needed.
+TEST_F(TtyWriterTest, ARowEndedByAnEraseIsErasedInItsOwnBackground) {
+  for (int x = 30; x <= kCols; ++x) set(x, 3, 'X', 7);
+  draw();
+  set(29, 3, 'A', 15, 4);  // written just before the erase, on red
+  for (int x = 30; x <= kCols; ++x) set(x, 3, ' ', 7, 1);
+  const std::string bytes = draw();
+  EXPECT_NE(bytes.find("\x1b[K"), std::string::npos) << "the row's end was not erased";
+  expect_terminal_shows_model();
+}
+
+// Beside a centred screen the terminal's line goes on past the screen: an erase to its end
+// would colour the margin, so the screen's row is ended cell by cell.
+TEST_F(TtyWriterTest, ARowEndedBlankBesideACentredScreenLeavesTheMarginAlone) {
+  VtModel wide{{31, 100, /*bce=*/true, /*xenl=*/true, /*utf8=*/true}};
+  writer.place(31, 100, 3, 10);
+  for (int x = 1; x <= kCols; ++x) set(x, 5, 'X', 7);
+  out.clear();
+  writer.frame(screen, out);
+  wide.feed(out);
+  for (int x = 20; x <= kCols; ++x) set(x, 5, ' ', 7, 1);
+  out.clear();
+  writer.frame(screen, out);
+  wide.feed(out);
+  for (int x = 0; x < 100; ++x) {
+    const VtModel::VtCell& c = wide.cells[3 + 4][size_t(x)];
+    SCOPED_TRACE(testing::Message() << "terminal column " << x);
+    EXPECT_EQ(c.ch, x < 10 || x >= 29 ? U' ' : U'X');
+    EXPECT_EQ(c.bg, x >= 29 && x < 90 ? 4 : 0);  // the first frame cleared it all in black
   }
+}
+
+// After a write into the last column the cursor waits to wrap on a terminal with xenl and has
+// wrapped on one without: either way the next move goes by an absolute position.
+TEST_F(TtyWriterTest, AfterTheLastColumnTheNextMoveIsAbsolute) {
+  for (bool xenl : {true, false}) {
+    SCOPED_TRACE(xenl ? "xenl" : "no xenl");
+    TtyWriter w(ansi_profile(ColourDepth::sixteen, true, xenl), glyphs);
+    VtModel t{{kRows, kCols, true, xenl, true}};
+    Screen s;
+    s.cells[4][kCols - 1] = Cell{'A', 7, 0};
+    out.clear();
+    w.frame(s, out);
+    t.feed(out);
+    s.cells[4][kCols - 1] = Cell{'B', 7, 0};  // the same cell again
+    out.clear();
+    w.frame(s, out);
+    EXPECT_EQ(out, "\x1b[5;80HB");
+    t.feed(out);
+    EXPECT_EQ(t.cells[4][kCols - 1].ch, U'B');
+  }
+}
+
+// Where lines are drawn with the terminal's line-drawing set, a short gap is written again
+// only in the set its cells need: letters never in it, lines never outside it.
+TEST_F(TtyWriterTest, AGapIsWrittenAgainOnlyInTheLineDrawingStateItNeeds) {
+  Glyph plain[256];
+  for (int b = 0; b < 256; ++b) plain[b] = glyph_for(uint8_t(b), false);
+  TtyWriter w(xterm_like(), plain);
+  VtModel t{{kRows, kCols, true, true, false}};
+  Screen s;
+  const uint8_t row[] = {205, 205, 205, 205, 'a', 'b', 205, 205, 205, 'c'};
+  for (int k = 0; k < 10; ++k) s.cells[4][10 + k] = Cell{row[k], 7, 0};
+  auto show = [&] {
+    out.clear();
+    w.frame(s, out);
+    t.feed(out);
+    for (int k = 0; k < 10; ++k) {
+      const VtModel::VtCell& c = t.cells[4][size_t(10 + k)];
+      const Glyph& g = plain[s.cells[4][10 + k].ch];
+      SCOPED_TRACE(testing::Message() << "column " << 11 + k);
+      EXPECT_EQ(c.ch, g.value);
+      EXPECT_EQ(c.acs, g.kind == Glyph::Kind::line_drawing);
+    }
+  };
+  show();
+  s.cells[4][13] = Cell{187, 7, 0};  // a line, then letters in the gap, then a line
+  s.cells[4][16] = Cell{188, 7, 0};
+  show();
+  s.cells[4][15] = Cell{'d', 7, 0};  // a letter, then lines in the gap, then a letter
+  s.cells[4][19] = Cell{'e', 7, 0};
+  show();
 }
 
 }  // namespace

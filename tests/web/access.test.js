@@ -120,6 +120,7 @@ test('a key on the farewell starts a new program at once, with its sweep', async
   await page.keyboard.press('Escape');
   await page.waitForSelector('#farewell:not([hidden])');
   const before = await page.evaluate(() => window.pitches);
+  assert.ok(!lib.isMenu(await lib.screenLines(page)), 'the farewell\'s cleared screen');
   await page.keyboard.press('Enter');
   const lines = await lib.waitScreen(page, lib.isMenu, 'the menu again');
   assert.equal(await page.evaluate(() => window.pitches) - before, 167, 'the start-up sweep');

@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "platform/audio/futex.h"
 #include "platform/audio/tone_queue.h"
 #include "platform/audio/tone_scheduler.h"
+#include "platform/monotonic.h"
 
 namespace rx {
 
@@ -30,12 +30,6 @@ constexpr int64_t kLatencyNs = 25000000;
 // The device's buffer holds the latency and one block more, so that writes never wait.
 constexpr int64_t kDeviceBufferUs =
     kLatencyNs / 1000 + ToneScheduler::kBlockSamples * 1000000LL / kAudioRate;
-
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // What the audio thread is doing, as far as the game's thread needs to know.
 enum State : uint32_t {
@@ -79,7 +73,7 @@ void wake(Output& o) {
 // Waits until `word` no longer holds `seen` or the deadline has passed; true if it changed.
 bool wait_while(std::atomic<uint32_t>& word, uint32_t seen, int64_t deadline_ns) {
   while (word.load() == seen) {
-    if (now_ns() >= deadline_ns) return false;
+    if (monotonic_ns() >= deadline_ns) return false;
     futex_wait(word, seen, deadline_ns);
   }
   return true;
@@ -89,11 +83,25 @@ bool wait_while(std::atomic<uint32_t>& word, uint32_t seen, int64_t deadline_ns)
 // an effect starts, at most this often; the effects in between go unheard.
 constexpr int64_t kReopenIntervalNs = 1000000000;
 
+// Opens the device with this thread's signals open. A device's plugins may start programs
+// (the file plugin's "|command", a sound server started on demand), and a program begins
+// with the signal mask of the thread that starts it: blocked here, the signals that end a
+// program would not end it. A signal that lands on this thread meanwhile is only noted by
+// its handler, as on the game's thread.
+std::unique_ptr<AlsaPcm> open_device(const Output& o) {
+  sigset_t none, before;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, &before);
+  std::unique_ptr<AlsaPcm> pcm = AlsaPcm::open(*o.alsa, o.device.c_str(), kDeviceBufferUs);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return pcm;
+}
+
 // The device for the effect about to start, reopened if it was lost; nullptr while it is gone.
 AlsaPcm* device_for_next_effect(Output& o) {
-  if (!o.pcm && now_ns() >= o.reopen_at_ns) {
-    o.pcm = AlsaPcm::open(*o.alsa, o.device.c_str(), kDeviceBufferUs);
-    o.reopen_at_ns = now_ns() + kReopenIntervalNs;
+  if (!o.pcm && monotonic_ns() >= o.reopen_at_ns) {
+    o.pcm = open_device(o);
+    o.reopen_at_ns = monotonic_ns() + kReopenIntervalNs;
     if (o.pcm) o.device_lost.store(false);
   }
   return o.pcm.get();
@@ -113,10 +121,10 @@ void run(Output& o) {
         }
         continue;
       }
-      o.scheduler.anchor(now_ns(), pcm->queued());
+      o.scheduler.anchor(monotonic_ns(), pcm->queued());
     }
     int64_t due = o.scheduler.next_block_due_ns();
-    while (!o.stop.load() && now_ns() < due) futex_wait(o.stop, 0, due);
+    while (!o.stop.load() && monotonic_ns() < due) futex_wait(o.stop, 0, due);
     if (o.stop.load()) break;
     const int16_t* block = o.scheduler.render_block();
     o.late_changes.store(o.scheduler.late_changes());
@@ -124,7 +132,7 @@ void run(Output& o) {
       o.device_lost.store(true);
       o.pcm.reset();
       o.scheduler.reset();
-      o.reopen_at_ns = now_ns() + kReopenIntervalNs;
+      o.reopen_at_ns = monotonic_ns() + kReopenIntervalNs;
     }
   }
 }
@@ -157,7 +165,7 @@ void* thread_main(void* arg) {
     // The library reads its configuration here, which may take for ever (a FIFO, a device
     // file): the game's thread does not wait for it.
     o.alsa = AlsaLibrary::load();
-    if (o.alsa) o.pcm = AlsaPcm::open(*o.alsa, o.device.c_str(), kDeviceBufferUs);
+    if (o.alsa) o.pcm = open_device(o);
     if (o.pcm) {
       o.state.store(kPlaying);
       futex_wake(o.state);
@@ -230,7 +238,7 @@ bool audio_open() noexcept {
     return false;
   }
   current.store(o);
-  wait_while(o->state, kOpening, now_ns() + kOpenWaitNs);
+  wait_while(o->state, kOpening, monotonic_ns() + kOpenWaitNs);
   return o->state.load() == kPlaying;
 }
 
@@ -247,7 +255,7 @@ void audio_close() {
   if (!o || o->joined || o->stop.load()) return;
   o->stop.store(1);
   wake(*o);
-  if (wait_while(o->finished, 0, now_ns() + kCloseWaitNs)) {
+  if (wait_while(o->finished, 0, monotonic_ns() + kCloseWaitNs)) {
     pthread_join(o->thread, nullptr);
     o->joined = true;
   } else {
@@ -262,13 +270,10 @@ void audio_kill_from_signal() {
   wake(*o);
   // Give the thread a moment to throw away what the device still holds, so that nothing
   // sounds on after the handler has ended the program.
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  int64_t deadline = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec + 20000000;
+  const int64_t deadline = monotonic_ns() + 20000000;
   while (!o->stopped.load()) {
     futex_wait(o->stopped, 0, deadline);
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    if (int64_t(t.tv_sec) * 1000000000 + t.tv_nsec >= deadline) break;
+    if (monotonic_ns() >= deadline) break;
   }
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/monotonic.h"
+
 namespace rx {
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
@@ -18,7 +20,7 @@ static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 // Returns once the word no longer holds `seen`, on a wake-up, or when the monotonic clock
 // reaches deadline_ns (-1: never). It may also return early; callers check again.
 inline void futex_wait(std::atomic<uint32_t>& word, uint32_t seen, int64_t deadline_ns = -1) {
-  timespec at{time_t(deadline_ns / 1000000000), long(deadline_ns % 1000000000)};
+  const timespec at = to_timespec(deadline_ns);
   int saved = errno;  // signal handlers wait too, and must leave errno as they found it
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, seen,
           deadline_ns < 0 ? nullptr : &at, nullptr, FUTEX_BITSET_MATCH_ANY);

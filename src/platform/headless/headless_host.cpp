@@ -32,9 +32,8 @@ void HeadlessHost::keys(const std::string& plain) {
   for (unsigned char c : plain) key({c});
 }
 
-void HeadlessHost::present(const Screen&) {
-  ++presents_;
-}
+// The tests read the screen model itself; nothing is shown.
+void HeadlessHost::present(const Screen&) {}
 
 void HeadlessHost::deliver_due() {
   size_t k = 0;

@@ -65,10 +65,8 @@ class HeadlessHost : public Host {
   void write_stdout(const char* data, size_t n) override;
 
   const std::vector<ToneChange>& tones() const { return tones_; }
-  void clear_tones() { tones_.clear(); }
   const std::string& stdout_text() const { return stdout_; }
   uint64_t waits() const { return waits_; }
-  uint64_t presents() const { return presents_; }
   // Virtual time spent in delay() waits, summed.
   int64_t delayed_ns() const { return delayed_ns_; }
   // The deadline of the last delay() wait.
@@ -97,7 +95,6 @@ class HeadlessHost : public Host {
   int64_t limit_ns_ = INT64_MAX;
   uint64_t order_ = 0;
   uint64_t waits_ = 0;
-  uint64_t presents_ = 0;
   int64_t delayed_ns_ = 0;
   int64_t last_deadline_ns_ = 0;
   uint64_t late_state_ = 0;       // of the random late wake-ups

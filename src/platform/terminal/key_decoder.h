@@ -3,9 +3,14 @@
 // back. A character key is one code; any other key is 0 and its scan code. Escape sequences
 // the decoder does not know are dropped whole, so they never read as an Escape followed by
 // letters: control sequences up to their final byte however long, the terminal's strings
-// (OSC, DCS, APC, PM, SOS) up to their terminator, mouse reports with their payload. A
-// sequence that stops arriving for the Escape wait is dropped, so a string's introducer
-// typed as Alt and a key does not swallow the keys after it.
+// (OSC, DCS, APC, PM, SOS) up to their terminator, mouse reports with their payload (in
+// UTF-8, the 1005 form whose values above 127 take two bytes). A control byte inside a
+// sequence is swallowed with it; Escape inside one starts the next, CAN and SUB cancel it.
+// An Escape before a whole key sequence is Alt with that key ("ESC ESC [ A" is Alt+Up),
+// given as the key's Alt scan code. A sequence that stops arriving for the Escape wait is
+// dropped, so a string's introducer typed as Alt and a key does not swallow the keys after
+// it. In UTF-8 a raw 0x9B is a stray byte like any other that UTF-8 does not allow: dropped
+// alone; only outside UTF-8 is it the 8-bit CSI.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +29,9 @@ class KeyDecoder {
   // A lone Escape is told from the start of a sequence once this long has passed without
   // another byte; a sequence left unfinished that long is dropped.
   static constexpr int64_t kEscapeWaitNs = 25'000'000;
-  // At most this many presses come out of one feed() or expire().
-  static constexpr int kMaxOut = 2;
+  // At most this many presses come out of one feed() or expire(): two Escapes that waited
+  // to see whether a sequence came after them, and the key the byte makes.
+  static constexpr int kMaxOut = 3;
 
   // utf8: the terminal sends UTF-8; otherwise bytes above 127 are Latin-1 characters.
   explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
@@ -55,26 +61,46 @@ class KeyDecoder {
     utf8
   };
 
+  // One method for each state: the byte in that state, the presses it completes.
+  int step(uint8_t byte, KeyPress* out);
   int ground(uint8_t byte, KeyPress* out);
+  int escape(uint8_t byte, KeyPress* out);
+  int escape_intermediate(uint8_t byte, KeyPress* out);
+  int csi(uint8_t byte, KeyPress* out);
+  int csi_bracket(uint8_t byte, KeyPress* out);
+  int ss3(uint8_t byte, KeyPress* out);
+  int string(uint8_t byte);
+  int mouse(uint8_t byte, KeyPress* out);
+  int utf8(uint8_t byte, KeyPress* out);
+
+  bool control_inside(uint8_t byte);
+  int finish(int n, KeyPress* out);
   int finish_csi(uint8_t final_byte, KeyPress* out);
   int finish_ss3(uint8_t final_byte, KeyPress* out);
   void start_csi();
-  void reset() { state_ = State::ground; }
+  void start_ss3();
+  void reset() {
+    state_ = State::ground;
+    alt_ = false;
+  }
 
   bool utf8_;
   State state_ = State::ground;
   int64_t last_ns_ = 0;
+  // An Escape came before this sequence (in the escape state: before this Escape).
+  bool alt_ = false;
   // CSI: the first two numeric parameters, how many there are (up to 3), whether the
-  // first has digits, and whether a byte no key sends (a private marker, an intermediate)
-  // was among them.
+  // first has digits, and whether a byte no key sends (a private marker, an intermediate, a
+  // control byte; in SS3 a control byte) was among them.
   int params_[2] = {0, 0};
   int param_count_ = 0;
   bool first_digits_ = false;
   bool foreign_ = false;
   int length_ = 0;  // 0 until the first byte after "ESC ["
-  // The mouse report's payload bytes still due.
+  // The mouse report's payload values still due.
   int payload_ = 0;
-  // UTF-8: the code point so far and how many continuation bytes are still due.
+  // UTF-8: the code point so far and how many continuation bytes are still due (in a mouse
+  // report, of the value just counted).
   char32_t code_point_ = 0;
   int continuation_ = 0;
   char32_t min_code_point_ = 0;

@@ -5,19 +5,9 @@
 
 namespace rx {
 
-namespace {
-
-const char* cup_cap = nullptr;
-const char* cuf_cap = nullptr;
-
-std::string cup(int row, int col) {
-  return terminfo::fill(cup_cap, row, col);
+std::string NumericCapability::operator()(int a, int b) const {
+  return terminfo::fill(format.c_str(), a, b);
 }
-std::string cuf(int n) {
-  return terminfo::fill(cuf_cap, n);
-}
-
-}  // namespace
 
 TermProfile load_term_profile() {
   using terminfo::str;
@@ -42,10 +32,8 @@ TermProfile load_term_profile() {
       p.setaf[n] = terminfo::fill(af, n);
     for (int n = 0; n < 8; ++n) p.setab[n] = terminfo::fill(ab, n);
   }
-  cup_cap = terminfo::lookup("cup");
-  cuf_cap = terminfo::lookup("cuf");
-  p.cup = cup;
-  p.cuf = cuf_cap ? cuf : nullptr;
+  p.cup.format = str("cup");
+  p.cuf.format = str("cuf");
   return p;
 }
 

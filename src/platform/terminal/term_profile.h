@@ -1,6 +1,7 @@
 // The terminal description's strings for drawing and for the terminal's modes, read once
-// the description is loaded (terminfo::load). Plain values: the writer and the host each
-// keep their copy, and tests build profiles of their own without a description.
+// the description is loaded (terminfo::load). Plain values, copied out of the description
+// without their padding: nothing refers to its memory once it is unloaded; the writer and
+// the host each keep their copy, and tests build profiles of their own without one.
 #pragma once
 
 #include <string>
@@ -8,6 +9,14 @@
 #include "platform/terminal/colour_map.h"
 
 namespace rx {
+
+// A capability with numeric parameters, kept as its format and filled in where it is
+// written: cup's row and column from 0, cuf's count.
+struct NumericCapability {
+  std::string format;  // "" when the terminal has none
+  std::string operator()(int a, int b = 0) const;
+  explicit operator bool() const { return !format.empty(); }
+};
 
 // What the tty writer draws with.
 struct TermProfile {
@@ -17,8 +26,8 @@ struct TermProfile {
   std::string sgr0, bold, rev, smacs, rmacs, clear, el, cub1;
   std::string setaf[16];  // by the terminal's colour number
   std::string setab[8];
-  std::string (*cup)(int row, int col) = nullptr;  // from 0
-  std::string (*cuf)(int n) = nullptr;             // may be missing
+  NumericCapability cup;
+  NumericCapability cuf;  // may be missing
 };
 TermProfile load_term_profile();
 

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,17 +12,12 @@
 #include "platform/audio/audio.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/monotonic.h"
 #include "platform/terminal/signals.h"
 
 namespace rx {
 
 namespace {
-
-int64_t real_now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 // How long one update may wait for a terminal that takes no more bytes: a slow link gets
 // the whole frame, a frozen terminal or a stalled link loses it, and the game goes on.
@@ -51,7 +45,6 @@ constexpr size_t kReadChunk = 256;
 TerminalHost::TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes,
                            const termios& start_mode, const termios& program_mode)
     : tty_(tty),
-      utf8_(utf8),
       modes_(std::move(modes)),
       start_mode_(start_mode),
       program_mode_(program_mode),
@@ -66,7 +59,7 @@ TerminalHost::TerminalHost(int tty, bool utf8, TermProfile profile, TermModes mo
 }
 
 int64_t TerminalHost::now_ns() {
-  return clock_.game_ns(real_now());
+  return clock_.game_ns(monotonic_ns());
 }
 
 void TerminalHost::tone(int64_t t_ns, uint16_t divisor) {
@@ -102,7 +95,7 @@ void TerminalHost::present(const Screen& s) {
 // bytes, and not at all once it has stopped taking them, or when a signal asks the program
 // to end. What it did not take is lost: the next update draws everything again.
 void TerminalHost::flush() {
-  int64_t give_up = real_now() + (stalled_ ? 0 : kStallNs);
+  int64_t give_up = monotonic_ns() + (stalled_ ? 0 : kStallNs);
   size_t done = 0;
   while (done < out_.size()) {
     ssize_t n = write(tty_, out_.data() + done, out_.size() - done);
@@ -111,10 +104,10 @@ void TerminalHost::flush() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    int64_t left = give_up - real_now();
+    int64_t left = give_up - monotonic_ns();
     if (n < 0 && errno == EAGAIN && left > 0 && !signals::ending()) {
       pollfd fds[2] = {{tty_, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}};
-      timespec timeout = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+      const timespec timeout = to_timespec(left);
       // A signal's byte is taken here; what it noted waits for the next service().
       if (ppoll(fds, 2, &timeout, nullptr) > 0 && fds[1].revents) signals::take_pending(true);
       continue;
@@ -188,13 +181,13 @@ void TerminalHost::fit_to_terminal() {
 // ---- the game's clock held ----------------------------------------------------------
 
 void TerminalHost::hold(GameClock::Hold h) {
-  int64_t t = real_now();
+  int64_t t = monotonic_ns();
   if (!clock_.held() && divisor_) audio_tone(t, 0);
   clock_.hold(h, t);
 }
 
 void TerminalHost::release(GameClock::Hold h) {
-  int64_t t = real_now();
+  int64_t t = monotonic_ns();
   bool was_held = clock_.held();
   clock_.release(h, t);
   if (!was_held || clock_.held()) return;
@@ -233,9 +226,9 @@ TerminalHost::Wake TerminalHost::sleep_until(int64_t real_deadline_ns) {
   timespec timeout;
   timespec* tp = nullptr;
   if (real_deadline_ns != KeyDecoder::kNever) {
-    int64_t left = std::max<int64_t>(0, real_deadline_ns - real_now());
+    int64_t left = std::max<int64_t>(0, real_deadline_ns - monotonic_ns());
     if (left > kLongWaitNs) left -= left / kShortenBy;
-    timeout = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+    timeout = to_timespec(left);
     tp = &timeout;
   }
   Wake wake{};
@@ -259,7 +252,7 @@ void TerminalHost::service(Wake wake) {
   }
   if (wake.input) read_input();
   KeyPress out[KeyDecoder::kMaxOut];
-  push(out, decoder_.expire(real_now(), out));
+  push(out, decoder_.expire(monotonic_ns(), out));
 }
 
 void TerminalHost::read_input() {
@@ -270,7 +263,7 @@ void TerminalHost::read_input() {
     if (n < 0 && errno == EAGAIN) return;
     // End of file or an error: the terminal has hung up.
     if (n <= 0) end_by(SIGHUP);
-    int64_t t = real_now();
+    int64_t t = monotonic_ns();
     KeyPress out[KeyDecoder::kMaxOut];
     for (ssize_t k = 0; k < n; ++k) push(out, decoder_.feed(buf[k], t, out));
     // A short read took all there was; what comes later wakes the next poll.
@@ -298,10 +291,11 @@ void TerminalHost::suspend() {
   repaint();
 }
 
-// The terminal as it was found: attributes off, the cursor at the bottom left (where a
-// terminal without a screen of its own for programs goes on) and shown, the keypad in its
-// usual mode, the user's screen, the start's mode. Set without waiting for the output to
-// drain: a terminal that has stopped reading must not keep the program from ending.
+// The terminal as it was found. SGR 0 and the default character set. The cursor at the
+// bottom left and shown: a terminal without an alternate screen keeps the game's picture,
+// and the shell goes on below it. Keypad transmit mode off, the alternate screen left, the
+// tty mode of the start. Nothing waits for the output to drain: a terminal that has stopped
+// reading must not keep the program from ending.
 void TerminalHost::give_back() {
   writer_.release(out_);
   out_ += writer_.profile().cup(lines_ - 1, 0);

@@ -67,7 +67,6 @@ class TerminalHost final : public Host {
   void release(GameClock::Hold h);
 
   int tty_;
-  bool utf8_;
   bool open_ = true;
   bool stalled_ = false;  // the last update found the terminal not reading
   TermModes modes_;

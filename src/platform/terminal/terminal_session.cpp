@@ -20,6 +20,7 @@
 #include "platform/terminal/term_profile.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/visible_text.h"
 
 namespace rx {
 
@@ -33,7 +34,7 @@ struct Tty {
 };
 
 int refuse(const std::string& why) {
-  std::fprintf(stderr, "ringelix: %s\n", why.c_str());
+  std::fprintf(stderr, "ringelix: %s\n", visible(why).c_str());
   return 1;
 }
 
@@ -122,7 +123,7 @@ int run_on_terminal(int (*game_main)()) {
   // On a terminal the shell's prompt must not run into the farewell's last line.
   if (!farewell.empty() && farewell.back() != '\n' && isatty(STDOUT_FILENO)) farewell += '\n';
   if (!write_all(STDOUT_FILENO, farewell)) {
-    std::fprintf(stderr, "ringelix: write error: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "ringelix: write error: %s\n", visible(std::strerror(errno)).c_str());
     return 1;
   }
   return status;

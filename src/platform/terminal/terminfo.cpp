@@ -12,6 +12,43 @@
 
 namespace rx::terminfo {
 
+namespace {
+
+// Whether a parameterised capability takes numbers only, the game's only kind of parameter.
+// One that prints or measures a string (%s, %l, with printf's flags and width) would read
+// the numbers as pointers to text.
+bool takes_numbers_only(const char* format) {
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '\'') {  // a character constant, %'c'
+      if (!p[1] || !p[2]) break;
+      p += 2;
+      continue;
+    }
+    if (*p == '{') {  // a number constant, %{nn}
+      while (*p && *p != '}') ++p;
+      if (!*p) break;
+      continue;
+    }
+    // Flags; a "-" or "+" only after ":", without which they are operators.
+    if (*p == ':') {
+      ++p;
+      while (*p && std::strchr("-+# ", *p)) ++p;
+    }
+    while (*p == '#' || *p == ' ') ++p;
+    while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
+    if (*p == 's' || *p == 'l') return false;
+    if (!*p) break;
+  }
+  return true;
+}
+
+// The capabilities the game fills in with numbers (see term_profile.cpp).
+constexpr const char* kNumericCapabilities[] = {"cup", "cuf", "setaf", "setab"};
+
+}  // namespace
+
 std::string load(int fd) {
   const char* term = std::getenv("TERM");
   if (!term || !*term) return "TERM is not set; cannot play without knowing the terminal";
@@ -28,6 +65,15 @@ std::string load(int fd) {
     unload();
     return std::string("terminal type '") + term +
            "' (TERM) cannot position the cursor; cannot play on it";
+  }
+  // Checked before any is used: a description may hold anything.
+  for (const char* name : kNumericCapabilities) {
+    const char* format = lookup(name);
+    if (format && (!takes_numbers_only(format) || fill(format, 0, 0).empty())) {
+      unload();
+      return std::string("terminal type '") + term + "' (TERM) has a " + name +
+             " the game cannot use; cannot play on it";
+    }
   }
   return "";
 }

@@ -231,11 +231,12 @@ void TtyWriter::frame(const Screen& s, std::string& out) {
   for (int y = 0; y < kRows; ++y) {
     if (!row_changed[y]) continue;
     // A row whose rest is blank in one background is ended with a single erase, where the
-    // terminal erases in the current background.
+    // terminal erases in the current background. An erase never fills in reverse video, so a
+    // blank that needs it (a background without colours) is written.
     int eol = kCols;
     if (p_.bce && !p_.el.empty() && left_ + kCols == cols_) {
       const Cell& last = s.cells[y][kCols - 1];
-      if (blank(last)) {
+      if (blank(last) && !pen_for(last).rev) {
         eol = kCols - 1;
         while (eol > 0 && blank(s.cells[y][eol - 1]) && looks_same(s.cells[y][eol - 1], last))
           --eol;

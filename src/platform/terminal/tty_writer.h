@@ -1,6 +1,6 @@
 // Turns what the terminal shows into the next frame of the screen model with as few bytes
-// as the terminal description allows: only the cells that look different, the cheapest
-// cursor move, and a colour or attribute only where it changes how a cell looks. Pure: the
+// as the terminal description allows. Only the cells that look different are written, with
+// the cheapest cursor move, and an SGR only where it changes how a cell looks. Pure: the
 // terminal's strings come in a profile, the bytes go out into a buffer.
 #pragma once
 
@@ -30,8 +30,8 @@ class TtyWriter {
   // Appends to out the bytes that make the terminal show s.
   void frame(const Screen& s, std::string& out);
 
-  // Attributes, colours and the character set back to the terminal's own before it is
-  // handed back: the shell and the programs after the game expect them so.
+  // SGR 0 and the default character set, before the terminal is handed back. The shell and
+  // the programs after the game expect them so.
   void release(std::string& out);
 
   // Leaves the terminal's cursor on the model's cell (row, col), from 0.
