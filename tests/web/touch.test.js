@@ -105,21 +105,29 @@ test('the screen fills each window, sharp, the page never scrolls', async () => 
       // The screen's place, as the start screen takes it before the screen is shown.
       const c = document.getElementById('screen');
       const b = document.getElementById('front').getBoundingClientRect();
-      const keys = [...document.querySelectorAll('button[data-key]')].filter((k) => k.offsetParent);
+      const keys = [...document.querySelectorAll('button[data-key], #tools button')]
+          .filter((k) => !k.closest('[hidden]') && !k.hidden).map((k) => k.getBoundingClientRect().toJSON());
       const side = document.getElementById('side');
       return {x: b.x, y: b.y, w: b.width, h: b.height, backing: c.width,
               smooth: getComputedStyle(c).imageRendering, dpr: devicePixelRatio,
-              W: innerWidth, H: innerHeight, keys: keys.length,
+              W: innerWidth, H: innerHeight, keys,
               legend: side.hidden ? null : side.getBoundingClientRect().toJSON(),
               scrollW: document.scrollingElement.scrollWidth,
               scrollH: document.scrollingElement.scrollHeight};
     });
-    const what = name + ': ' + JSON.stringify(r);
+    const what = name + ': ' + JSON.stringify({...r, keys: r.keys.length});
     assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.w <= r.W + 0.01 && r.y + r.h <= r.H + 0.01, what);
     assert.ok(Math.abs(r.w / r.h - 1.6) < 0.01, 'the screen\'s own shape, ' + what);
     assert.ok(r.scrollW <= r.W && r.scrollH <= r.H, 'no scrolling, ' + what);
     const touch = !!viewport.hasTouch;
-    assert.equal(r.keys > 0, touch, 'on-screen keys on a touch screen only, ' + what);
+    assert.equal(r.keys.length > 2, touch, 'on-screen keys on a touch screen only, ' + what);
+    // Every key and button in the window, none over the screen (but the page's two buttons
+    // where a desktop window leaves no margin at all).
+    for (const k of touch ? r.keys : []) {
+      assert.ok(k.left >= 0 && k.top >= 0 && k.right <= r.W && k.bottom <= r.H, 'a key off the window, ' + what);
+      const over = k.left < r.x + r.w && k.right > r.x && k.top < r.y + r.h && k.bottom > r.y;
+      assert.ok(!over, 'a key over the screen, ' + what);
+    }
     if (touch && viewport.height > viewport.width) {
       assert.ok(r.w >= least * r.W, 'width share, ' + what);
     } else {
