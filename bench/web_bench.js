@@ -1,7 +1,9 @@
 // Figures of the web page in headless Chromium: its weight, the time to the start screen
 // and from the start gesture to the menu, the main thread's busy share in the menu and in
-// play at speed 8, animation frames asked for while nothing changes, and the tick period.
-// Prints the figures, then the same as one line of JSON. Never fails on time.
+// play at speed 8, animation frames asked for while nothing changes, the tick period and how
+// late the timed waits wake. Prints the figures, then the same as one line of JSON. Never
+// fails on time. RINGELIX_BENCH_DEVICE=phone measures the page on an emulated phone held
+// upright (390x844, 3 device pixels a CSS pixel, touch).
 'use strict';
 
 const fs = require('node:fs');
@@ -35,6 +37,7 @@ function instrument() {
   // tick whatever the timers do.
   window.route = null;  // [[column, row, key], ...] from the first turn on, taken in a round
   window.turns = 0;
+  window.late = [];
   let cells = 0, turn = 0;
   const steer = () => {
     const [x, y, key] = window.route[turn];
@@ -49,15 +52,22 @@ function instrument() {
     configurable: true,
     get: () => page,
     set: (v) => {
-      const attach = v.attach;
+      const attach = v.attach.bind(v);
       v.attach = (c, t) => { cells = c; attach(c, t); };
-      const show = v.show;
+      const show = v.show.bind(v);
       v.show = (n) => {
         window.shows.push(performance.now());
         if (window.route) steer();
         show(n);
       };
-      const tone = v.tone;
+      // How late each wait with a deadline wakes, when it is the deadline that wakes it.
+      const sleep = v.sleep.bind(v);
+      v.sleep = (deadline, resume) => sleep(deadline, () => {
+        const late = performance.now() - deadline;
+        if (window.route && isFinite(deadline) && late >= 0) window.late.push(late);
+        resume();
+      });
+      const tone = v.tone.bind(v);
       v.tone = (t, d) => {
         if (!window.marks.menu) {
           if (!window.marks.firstTone) window.marks.firstTone = performance.now();
@@ -109,7 +119,10 @@ async function main() {
   const browser = await lib.launch();
   const server = await serve(path.dirname(lib.PAGE));
   const page = await browser.newPage();
-  await page.setViewport({width: 1280, height: 800});
+  if (process.env.RINGELIX_BENCH_DEVICE === 'phone')
+    await page.emulate({viewport: lib.DEVICES.phone, userAgent: await browser.userAgent()});
+  else
+    await page.setViewport({width: 1280, height: 800});
   await page.evaluateOnNewDocument(lib.countFrames);
   await page.evaluateOnNewDocument(instrument);
   const cdp = await page.createCDPSession();
@@ -154,7 +167,7 @@ async function main() {
   const play = await busyShare(page, cdp, 7500);
   const steered = await page.evaluate(() => {
     window.route = null;
-    return {turns: window.turns,
+    return {turns: window.turns, late: window.late,
             status: document.getElementById('screen-text').textContent.split('\n')[24]};
   });
   const ticks = (await page.evaluate(() => window.shows)).slice(first + 2);
@@ -190,11 +203,15 @@ async function main() {
     play8_lives: +steered.status.match(/Leben (\d+)/)[1],
     idle_frames_in_2s: idle.frames,
     idle_busy_pct: idle.busy_pct,
+    wake_late_ms_median: quantile(steered.late, 0.5),
+    wake_late_ms_p90: quantile(steered.late, 0.9),
+    wake_late_ms_max: quantile(steered.late, 1),
     tick_ms_median: quantile(periods, 0.5),
     tick_ms_p10: quantile(periods, 0.1),
     tick_ms_p90: quantile(periods, 0.9),
     ticks: periods.length,
   };
+  figures.device = process.env.RINGELIX_BENCH_DEVICE || 'desktop';
   for (const [k, v] of Object.entries(figures))
     console.log(k.padEnd(34), typeof v === 'number' ? +v.toFixed(3) : v);
   console.log(JSON.stringify(figures));

@@ -1,126 +1,254 @@
 // The page around the game: the start screen, whose gesture starts the program (browsers
-// allow sound only after one); the queue of events the web host takes (keys as the
-// terminal gives them, the tab hidden and shown); the waits that hand the browser its
-// thread; the screen drawn with the display's next frame, and only when it changed; the
-// farewell at the end.
-var rxPage = (function () {
-  var EVENT_CHAR = 1, EVENT_SCAN = 2, EVENT_HIDDEN = 3, EVENT_SHOWN = 4;
-  // Keys that make no character, by the scan code the game knows them by.
-  var SCAN = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-    PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-    F11: 133, F12: 134,
-  };
-  var CONTROL = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
-  var BACK_TAB = 15;
+// allow sound only after one); keys from the keyboard, the on-screen keys and a gamepad,
+// queued for the web host as the terminal gives them; the game held while the tab is
+// hidden, the window has lost its focus or is too small; the waits that hand the browser its
+// thread; the screen drawn as soon as it changes; the mute and fullscreen buttons; the
+// farewell, after which a key or a click starts the program again.
+const RX_EVENT_CHAR = 1, RX_EVENT_SCAN = 2, RX_EVENT_HIDDEN = 3, RX_EVENT_SHOWN = 4;
+// Keys that make no character, by the scan code the game knows them by. The function keys
+// and Tab are the browser's.
+const RX_SCAN = {
+  ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
+  PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+};
+const RX_CONTROL = {Enter: 13, Escape: 27, Backspace: 8};
+const RX_BROWSER_KEYS = /^(F[0-9]+|Tab)$/;
+// Timers that timers set are held back to 4 ms after a few rounds, which would stretch the
+// game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
+// page a little more, so they take only the short waits.
+const RX_CLAMPED_MS = 4;
+const RX_TIMER_LATE_MS = 0.1; // less than a timer typically wakes late here, which costs a few early wakes
+const RX_MUTED_KEY = 'ringelix.muted';
 
-  var $ = function (id) { return document.getElementById(id); };
-  var events = [];
-  var sleeper = null; // the game's wake-up while it waits
-  var timer = null;
-  var hidden = document.visibilityState === 'hidden';
-  var phase = 'loading'; // then 'ready', 'running', 'ended'
-  var gestured = false;
-  var screen = null;
-  var cells = 0, text = 0, textLen = 0, dirty = false, frame = 0;
-  var audio = null, speaker = null, audioTried = false;
-  var pending = null; // speaker changes while the audio starts: stamp, divisor, ...
-  var out = [];
-  var decoder = new TextDecoder();
+const rxElement = (id) => document.getElementById(id);
 
-  // Timers that timers set are held back to 4 ms after a few rounds, which would stretch the
-  // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
-  // page a little more, so they take only the short waits.
-  var CLAMPED_MS = 4;
-  var postTask = typeof scheduler === 'object' && typeof scheduler.postTask === 'function';
+class RxPage {
+  constructor() {
+    this.events = [];
+    this.sleeper = null; // the game's wake-up while it waits
+    this.timer = null;
+    this.deadline = 0;
+    this.holds = new Set(); // why the game stands still: 'hidden', 'focus', 'small'
+    this.phase = 'loading'; // then 'ready', 'running', 'ended'
+    this.gestured = false;
+    this.screen = null;
+    this.memory = null; // the program's memory before its first start, to start it afresh
+    this.cells = 0;
+    this.text = 0;
+    this.textLen = 0;
+    this.dirty = false;
+    this.audio = null;
+    this.master = null;
+    this.speaker = null;
+    this.audioTried = false;
+    this.pending = null; // speaker changes while the audio starts: stamp, divisor, ...
+    this.out = [];
+    this.decoder = new TextDecoder();
+    this.postTask = typeof scheduler === 'object' && typeof scheduler.postTask === 'function';
+    // A wait's last fraction of a millisecond: timers wake on whole milliseconds, messages
+    // as soon as the thread is free.
+    this.channel = new MessageChannel();
+    this.channel.port1.onmessage = (e) => { if (e.data === this.armed) this.due(); };
+    this.armed = 0; // which wait a message is for: one of an earlier wait does nothing
+    this.muted = false;
+    try {
+      this.muted = localStorage.getItem(RX_MUTED_KEY) === '1';
+    } catch (e) {
+      // No storage (a private window, a file the browser keeps apart): not remembered.
+    }
 
-  function arm(deadline_ms) {
-    var left = Math.max(0, Math.ceil(deadline_ms - performance.now()));
-    if (postTask && left < CLAMPED_MS) {
+    this.scale = [1, false];
+    this.announcer = new RxAnnouncer(rxElement('announce'));
+    this.layout = new RxLayout((k, smooth) => {
+      this.scale = [k, smooth];
+      if (this.screen) this.screen.setScale(k, smooth);
+    });
+    this.layout.onSmall = (small) => this.hold('small', small);
+    this.hold('small', this.layout.small);
+    this.hold('hidden', document.visibilityState === 'hidden');
+    this.touch = new RxTouch((key, repeat) => this.key(key, repeat), () => this.announcer.boxWaits());
+    this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true));
+    this.setMuted(this.muted);
+
+    window.addEventListener('keydown', (e) => this.onKey(e));
+    // Before anything else sees it: the first touch or click after the focus came back only
+    // lets the game go on.
+    window.addEventListener('pointerdown', (e) => this.onPointer(e), true);
+    // A touch counts as the user's gesture when it ends, a click when it begins.
+    window.addEventListener('pointerup', (e) => {
+      if (e.pointerType !== 'mouse' && this.phase !== 'running' && !this.onTool(e)) this.gesture(e);
+    });
+    window.addEventListener('blur', () => {
+      if (this.phase === 'running') this.hold('focus', true);
+    });
+    document.addEventListener('visibilitychange', () => {
+      this.hold('hidden', document.visibilityState === 'hidden');
+    });
+    rxElement('mute').addEventListener('click', () => this.setMuted(!this.muted));
+    // Clicked, the page's buttons take no focus, so that Enter and Space stay the game's;
+    // reached with Tab, they work as buttons.
+    rxElement('tools').addEventListener('pointerdown', (e) => e.preventDefault());
+    this.fullscreen();
+    Module.onRuntimeInitialized = () => this.onRuntime();
+    Module.onAbort = (what) => {
+      // The page's own word on a missing WebAssembly says more than the runtime's.
+      if (rxElement('error').hidden) this.message('error', 'Ringelix stopped: ' + what);
+    };
+  }
+
+  // ---- the game's waits -----------------------------------------------------------------
+
+  arm(deadline_ms) {
+    this.deadline = deadline_ms;
+    ++this.armed;
+    // Timers take whole milliseconds and wake a little after them: the nearest whole number
+    // below what is left, less that little, so that a wait wakes about on time; a timer that
+    // wakes before the deadline hands the rest to messages, which go as soon as the thread
+    // is free.
+    const left = Math.max(0, Math.round(deadline_ms - performance.now() - RX_TIMER_LATE_MS));
+    if (left === 0) {
+      const task = {cancel: () => {}};
+      this.timer = task;
+      this.channel.port2.postMessage(this.armed);
+    } else if (this.postTask && left < RX_CLAMPED_MS) {
       // Not aborted when the wait ends early, which costs more than the task: a task of an
       // earlier wait finds another timer armed, or none, and does nothing.
-      var task = {cancel: function () {}};
-      scheduler.postTask(function () { if (timer === task) fired(); }, {delay: left});
-      timer = task;
+      const task = {cancel: () => {}};
+      scheduler.postTask(() => { if (this.timer === task) this.due(); }, {delay: left});
+      this.timer = task;
     } else {
-      var id = setTimeout(fired, left);
-      timer = {cancel: function () { clearTimeout(id); }};
+      const id = setTimeout(() => this.due(), left);
+      this.timer = {cancel: () => clearTimeout(id)};
     }
   }
 
-  function disarm() {
-    if (timer === null) return;
-    timer.cancel();
-    timer = null;
+  disarm() {
+    if (this.timer === null) return;
+    this.timer.cancel();
+    this.timer = null;
   }
 
-  // The timer ran: nothing left to cancel.
-  function fired() {
-    timer = null;
-    wake();
+  // The timer ran; the game wakes once its deadline has come.
+  due() {
+    if (this.timer === null || !this.sleeper) return;
+    if (performance.now() < this.deadline) {
+      this.channel.port2.postMessage(this.armed);
+      return;
+    }
+    this.timer = null;
+    this.wake();
   }
 
-  function wake() {
-    disarm();
-    if (!sleeper) return;
-    var resume = sleeper;
-    sleeper = null;
+  wake() {
+    this.disarm();
+    if (!this.sleeper) return;
+    const resume = this.sleeper;
+    this.sleeper = null;
     resume();
   }
 
-  function push(kind, value) {
-    events.push((kind << 16) | value);
-    if (sleeper) wake();
+  push(kind, value) {
+    this.events.push((kind << 16) | value);
+    if (this.sleeper) this.wake();
   }
 
-  function requestFrame() {
-    if (!frame && dirty && !hidden) frame = requestAnimationFrame(drawFrame);
+  // ---- the game held --------------------------------------------------------------------
+
+  hold(why, on) {
+    const was = this.holds.size > 0;
+    if (on) this.holds.add(why);
+    else this.holds.delete(why);
+    const now = this.holds.size > 0;
+    rxElement('paused').hidden = !this.holds.has('focus');
+    if (now === was) return;
+    if (this.phase === 'running') this.push(now ? RX_EVENT_HIDDEN : RX_EVENT_SHOWN, 0);
+    if (!now) this.draw();
   }
 
-  function drawFrame() {
-    frame = 0;
-    if (!dirty || hidden) return;
-    dirty = false;
-    screen.draw(HEAPU8.subarray(cells, cells + 80 * 25 * 3),
-                HEAPU8.subarray(text, text + textLen));
+  // ---- the screen -----------------------------------------------------------------------
+
+  draw() {
+    if (!this.dirty || this.holds.size > 0) return;
+    this.dirty = false;
+    if (this.screen.draw(HEAPU8.subarray(this.cells, this.cells + 80 * 25 * 3),
+                         HEAPU8.subarray(this.text, this.text + this.textLen)))
+      this.announcer.look(this.screen.rowText);
   }
 
-  function show(id, on) {
-    $(id).hidden = !on;
+  reveal(id, on) {
+    rxElement(id).hidden = !on;
   }
 
-  function message(id, what) {
-    $(id).textContent = what;
-    show(id, true);
+  message(id, what) {
+    rxElement(id).textContent = what;
+    this.reveal(id, true);
   }
 
-  // ---- the start gesture ----------------------------------------------------------------
+  // ---- sound ----------------------------------------------------------------------------
 
   // Made once the start screen is up, since making it takes a while; a browser that wants a
   // gesture for sound starts it suspended, and the start gesture resumes it.
-  function openAudio() {
-    if (audioTried) return;
-    audioTried = true;
-    var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) {
-      message('notice', 'No Web Audio in this browser: the game runs silent.');
+  openAudio() {
+    if (this.audioTried) return;
+    this.audioTried = true;
+    if (!window.AudioContext) {
+      this.message('notice', 'No Web Audio in this browser: the game runs silent.');
       return;
     }
     try {
-      audio = new Context({latencyHint: 'interactive'});
-      speaker = RxSpeaker(audio);
+      this.audio = new AudioContext({latencyHint: 'interactive'});
+      // The mute button's own gain: the game's sound setting stays the game's.
+      this.master = this.audio.createGain();
+      this.master.gain.value = this.muted ? 0 : 1;
+      this.master.connect(this.audio.destination);
+      this.speaker = new RxSpeaker(this.audio, this.master);
     } catch (e) {
-      audio = speaker = null;
-      message('notice', 'Web Audio would not start: the game runs silent.');
+      this.audio = this.speaker = this.master = null;
+      this.message('notice', 'Web Audio would not start: the game runs silent.');
     }
   }
 
-  function begin() {
-    phase = 'running';
-    show('start', false);
-    show('screen', true);
-    if (hidden) push(EVENT_HIDDEN, 0);
+  setMuted(muted) {
+    this.muted = muted;
+    const button = rxElement('mute');
+    button.setAttribute('aria-pressed', String(muted));
+    button.textContent = muted ? 'Muted' : 'Mute';
+    if (this.master) this.master.gain.value = muted ? 0 : 1;
+    try {
+      localStorage.setItem(RX_MUTED_KEY, muted ? '1' : '0');
+    } catch (e) {
+      // Not remembered, as above.
+    }
+  }
+
+  fullscreen() {
+    const root = document.documentElement, button = rxElement('fullscreen');
+    if (!root.requestFullscreen || !document.fullscreenEnabled) return;
+    button.hidden = false;
+    button.addEventListener('click', () => {
+      if (document.fullscreenElement) {
+        document.exitFullscreen().catch(() => {});
+        return;
+      }
+      root.requestFullscreen({navigationUI: 'hide'}).then(() => {
+        // A phone turned sideways, where the browser lets the page lock it.
+        if (this.layout.touch && screen.orientation && screen.orientation.lock)
+          screen.orientation.lock('landscape').catch(() => {});
+      }, () => {});
+    });
+    document.addEventListener('fullscreenchange', () => {
+      button.setAttribute('aria-pressed', String(document.fullscreenElement !== null));
+    });
+  }
+
+  // ---- starting -------------------------------------------------------------------------
+
+  begin() {
+    this.phase = 'running';
+    this.reveal('start', false);
+    this.reveal('farewell', false);
+    this.reveal('screen', true);
+    if (this.holds.size > 0) this.push(RX_EVENT_HIDDEN, 0);
     Module.callMain([]);
   }
 
@@ -128,112 +256,167 @@ var rxPage = (function () {
   // speaker changes it makes meanwhile wait here and go to the audio clock, from their own
   // stamps, once it runs. The start-up sweep is heard whole, at the usual latency if the
   // audio starts within it. A context that does not start in time gets the changes anyway.
-  function beginWithSound() {
-    if (audio && audio.state !== 'running') {
-      var queued = pending = [];
-      var flush = function () {
-        if (pending !== queued) return;
-        pending = null;
-        for (var k = 0; k < queued.length; k += 2)
-          speaker.tone(queued[k], queued[k + 1], performance.now());
+  beginWithSound() {
+    if (this.audio && this.audio.state !== 'running') {
+      const queued = this.pending = [];
+      const flush = () => {
+        if (this.pending !== queued) return;
+        this.pending = null;
+        for (let k = 0; k < queued.length; k += 2)
+          this.speaker.tone(queued[k], queued[k + 1], performance.now());
       };
-      audio.resume().then(flush, flush);
+      this.audio.resume().then(flush, flush);
       setTimeout(flush, 500);
     }
-    begin();
+    this.begin();
   }
 
-  function gesture(e) {
-    if (phase === 'ended') {
-      location.reload();
-      return;
-    }
-    if (gestured || phase === 'running') return;
-    gestured = true;
+  // The program's memory as it was before its first start, so that it starts again as a
+  // new program, with its start-up sweep and menu.
+  restart() {
+    HEAPU8.set(this.memory);
+    HEAPU8.fill(0, this.memory.length);
+    this.events = [];
+    this.out = [];
+    this.dirty = false;
+    this.beginWithSound();
+  }
+
+  gesture(e) {
     if (e) e.preventDefault();
-    openAudio();
-    if (audio && audio.state !== 'running') audio.resume();
-    if (phase === 'ready') beginWithSound();
-  }
-
-  // ---- keys and visibility --------------------------------------------------------------
-
-  function onKey(e) {
-    if (phase !== 'running') {
-      if (!e.ctrlKey && !e.altKey && !e.metaKey) gesture(e);
+    if (this.phase === 'ended') {
+      this.restart();
       return;
     }
+    if (this.gestured || this.phase === 'running') return;
+    this.gestured = true;
+    this.openAudio();
+    if (this.audio && this.audio.state !== 'running') this.audio.resume();
+    if (this.phase === 'ready') this.beginWithSound();
+  }
+
+  // ---- keys -----------------------------------------------------------------------------
+
+  // A key by its KeyboardEvent.key name, from the keyboard, a touch or a gamepad. Returns
+  // whether the page took it.
+  key(key, repeat, gamepad) {
+    if (this.phase !== 'running') {
+      // A gamepad's button is no gesture to the browser; the program starts on it all the
+      // same, in silence where the browser wants one for sound.
+      if (gamepad && !repeat) this.gesture(null);
+      return true;
+    }
+    if (this.holds.has('focus')) {
+      if (!repeat) this.hold('focus', false);
+      return true;
+    }
+    if (RX_SCAN[key] !== undefined) this.push(RX_EVENT_SCAN, RX_SCAN[key]);
+    else if (RX_CONTROL[key] !== undefined) this.push(RX_EVENT_CHAR, RX_CONTROL[key]);
+    else if (key.length === 1) this.push(RX_EVENT_CHAR, key.charCodeAt(0));
+    else return false;
+    this.announcer.key(key);
+    return true;
+  }
+
+  onKey(e) {
+    // The browser's own keys and every shortcut stay the browser's; AltGr makes characters.
     if ((e.ctrlKey || e.altKey || e.metaKey) && !e.getModifierState('AltGraph')) return;
-    var key = e.key;
-    if (key === 'Tab' && e.shiftKey) push(EVENT_SCAN, BACK_TAB);
-    else if (SCAN[key] !== undefined) push(EVENT_SCAN, SCAN[key]);
-    else if (CONTROL[key] !== undefined) push(EVENT_CHAR, CONTROL[key]);
-    else if (key.length === 1) push(EVENT_CHAR, key.charCodeAt(0));
-    else return;
-    e.preventDefault();
+    if (RX_BROWSER_KEYS.test(e.key)) return;
+    // A page button reached with Tab works as a button.
+    if (e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
+    if (this.phase !== 'running') {
+      if (!e.repeat) this.gesture(e);
+      return;
+    }
+    if (this.key(e.key, e.repeat)) e.preventDefault();
   }
 
-  function onVisibility() {
-    var now = document.visibilityState === 'hidden';
-    if (now === hidden) return;
-    hidden = now;
-    if (phase === 'running') push(hidden ? EVENT_HIDDEN : EVENT_SHOWN, 0);
-    requestFrame();
+  onTool(e) {
+    return e.target instanceof Element && e.target.closest('#tools') !== null;
   }
 
-  window.addEventListener('keydown', onKey);
-  window.addEventListener('pointerdown', function (e) { if (phase !== 'running') gesture(e); });
-  document.addEventListener('visibilitychange', onVisibility);
+  onPointer(e) {
+    if (e.pointerType === 'touch') this.layout.touched();
+    if (this.phase === 'running' && this.holds.has('focus')) {
+      this.hold('focus', false);
+      e.preventDefault();
+      e.stopPropagation();
+      return;
+    }
+    if (e.pointerType === 'mouse' && this.phase !== 'running' && !this.onTool(e)) this.gesture(e);
+  }
 
   // ---- the runtime ----------------------------------------------------------------------
 
-  Module.onRuntimeInitialized = function () {
-    screen = RxScreen($('screen'), $('screen-text'), rxFont);
-    phase = 'ready';
-    $('start').setAttribute('data-ready', '');
-    if (gestured) beginWithSound();
-    else setTimeout(function () {
-      openAudio();
-      screen.prepare();
-    }, 0);
-  };
-  Module.onAbort = function (what) {
-    // The page's own word on a missing WebAssembly says more than the runtime's.
-    if ($('error').hidden) message('error', 'Ringelix stopped: ' + what);
-  };
+  onRuntime() {
+    const words = new Uint32Array(HEAPU8.buffer);
+    let end = words.length;
+    while (end > 0 && words[end - 1] === 0) --end;
+    this.memory = HEAPU8.slice(0, end * 4);
+    this.screen = new RxScreen(rxElement('screen'), rxElement('screen-text'), rxFont, this.scale[0],
+                               this.scale[1]);
+    this.phase = 'ready';
+    rxElement('start').setAttribute('data-ready', '');
+    if (this.gestured) {
+      this.beginWithSound();
+    } else {
+      setTimeout(() => {
+        this.openAudio();
+        this.screen.prepare();
+      }, 0);
+    }
+  }
 
   // ---- what the web host calls ----------------------------------------------------------
 
-  return {
-    now: function () { return performance.now(); },
-    sleep: function (deadline_ms, resume) {
-      sleeper = resume;
-      if (isFinite(deadline_ms)) arm(deadline_ms);
-    },
-    nextEvent: function () { return events.length ? events.shift() : 0; },
-    attach: function (c, t) { cells = c; text = t; },
-    show: function (len) {
-      textLen = len;
-      dirty = true;
-      requestFrame();
-    },
-    tone: function (t_ms, divisor) {
-      if (pending) pending.push(t_ms, divisor);
-      else if (speaker) speaker.tone(t_ms, divisor, performance.now());
-    },
-    stdout: function (data, n) {
-      out.push(HEAPU8.slice(data, data + n));
-    },
-    ended: function (status) {
-      phase = 'ended';
-      var bytes = new Uint8Array(out.reduce(function (n, b) { return n + b.length; }, 0));
-      out.reduce(function (at, b) { bytes.set(b, at); return at + b.length; }, 0);
-      show('screen', false);
-      message('farewell', decoder.decode(bytes));
-      $('farewell').setAttribute('data-status', String(status));
-      $('start').textContent = 'press a key or click to start again';
-      show('start', true);
-      if (audio) audio.close();
-    },
-  };
-})();
+  now() {
+    return performance.now();
+  }
+
+  sleep(deadline_ms, resume) {
+    this.sleeper = resume;
+    if (isFinite(deadline_ms)) this.arm(deadline_ms);
+  }
+
+  nextEvent() {
+    return this.events.length ? this.events.shift() : 0;
+  }
+
+  attach(cells, text) {
+    this.cells = cells;
+    this.text = text;
+  }
+
+  show(len) {
+    this.textLen = len;
+    this.dirty = true;
+    this.draw();
+  }
+
+  tone(t_ms, divisor) {
+    if (this.pending) this.pending.push(t_ms, divisor);
+    else if (this.speaker) this.speaker.tone(t_ms, divisor, performance.now());
+  }
+
+  stdout(data, n) {
+    this.out.push(HEAPU8.slice(data, data + n));
+  }
+
+  ended(status) {
+    this.phase = 'ended';
+    this.screen.writeText(true);
+    const bytes = new Uint8Array(this.out.reduce((n, b) => n + b.length, 0));
+    this.out.reduce((at, b) => { bytes.set(b, at); return at + b.length; }, 0);
+    this.reveal('screen', false);
+    this.message('farewell', this.decoder.decode(bytes));
+    rxElement('farewell').setAttribute('data-status', String(status));
+    rxElement('start').textContent = 'press a key or click to start again';
+    this.reveal('start', true);
+    this.announcer.say(rxElement('farewell').textContent.trim().replace(/\s+/g, ' '));
+    rxElement('paused').hidden = true;
+    this.holds.delete('focus');
+  }
+}
+
+// On the window, where the imports find it and a benchmark may look in.
+window.rxPage = new RxPage();

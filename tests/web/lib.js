@@ -44,6 +44,48 @@ async function open(browser, {before_load, url, context, viewport} = {}) {
   return page;
 }
 
+// The devices the page is tried on, as page.emulate takes them.
+const DEVICES = {
+  phone: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+  sideways: {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+             isLandscape: true},
+  tablet: {width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+};
+
+// A new tab on the page as a device shows it: its viewport, touch and a mobile browser.
+async function openOn(browser, viewport, options = {}) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.emulate({viewport, userAgent: await browser.userAgent()});
+  await page.evaluateOnNewDocument(countFrames);
+  if (options.before_load) await page.evaluateOnNewDocument(options.before_load);
+  await page.goto(options.url || 'file://' + PAGE);
+  return page;
+}
+
+// A finger drawn from one point to another in steps, through the DevTools protocol.
+async function swipe(page, [x0, y0], [x1, y1], steps = 6) {
+  const cdp = await page.createCDPSession();
+  const at = (k) => [{x: x0 + (x1 - x0) * k / steps, y: y0 + (y1 - y0) * k / steps, id: 1}];
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: at(0)});
+  for (let k = 1; k <= steps; ++k)
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: at(k)});
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+
+// The middle of an element, for a tap.
+async function middleOf(page, selector) {
+  const box = await (await page.$(selector)).boundingBox();
+  return [box.x + box.width / 2, box.y + box.height / 2];
+}
+
+async function tap(page, selector) {
+  const [x, y] = await middleOf(page, selector);
+  await page.touchscreen.tap(x, y);
+}
+
 function fixture(name) {
   return fs.readFileSync(path.join(SOURCE, 'tests', 'fixtures', name), 'utf8');
 }
@@ -150,7 +192,18 @@ async function cellColours(page, x, y) {
   return [...seen].sort((a, b) => a - b);
 }
 
+// The colours of a cell as the canvas holds them, at whatever size it is shown.
+async function canvasColours(page, x, y) {
+  return page.$eval('#screen', (c, x, y) => {
+    const k = c.width / 640;
+    const d = c.getContext('2d').getImageData((x - 1) * 8 * k, (y - 1) * 16 * k, 8 * k, 16 * k).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return [...seen].sort((a, b) => a - b);
+  }, x, y);
+}
+
 module.exports = {
-  SOURCE, PAGE, PALETTE, launch, countFrames, open, fixture, screenLines, waitScreen, isMenu, startGame,
-  headOf, decodePng, cellColours,
+  SOURCE, PAGE, PALETTE, DEVICES, launch, countFrames, open, openOn, swipe, middleOf, tap, fixture,
+  screenLines, waitScreen, isMenu, startGame, headOf, decodePng, cellColours, canvasColours,
 };

@@ -104,7 +104,7 @@ test('the program starts on the gesture; its sound waits for the audio to run', 
   await page.close();
 });
 
-test('the start-up sweep asks for no frame: the page already shows a cleared screen',
+test('the start-up sweep and the menu ask for no animation frame: the screen is drawn as it changes',
      async () => {
   const page = await lib.open(browser, {
     before_load: () => {
@@ -118,7 +118,7 @@ test('the start-up sweep asks for no frame: the page already shows a cleared scr
     },
   });
   await lib.startGame(page);
-  assert.equal(await page.evaluate(() => window.framesAtMenu), 1, 'the menu\'s frame only');
+  assert.equal(await page.evaluate(() => window.framesAtMenu), 0);
   await page.close();
 });
 

@@ -19,7 +19,7 @@ test('the speaker rendered offline: a square tone exactly where it was scheduled
   const r = await page.evaluate(async (divisor) => {
     const rate = 48000;
     const ctx = new OfflineAudioContext(1, rate * 0.3, rate);
-    const speaker = RxSpeaker(ctx);
+    const speaker = new RxSpeaker(ctx);
     // Stamped on the page's clock, which reads 1000 ms: sounding a latency later.
     speaker.tone(1000, divisor, 1000);
     speaker.tone(1100, 0, 1000);

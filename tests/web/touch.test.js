@@ -1,0 +1,205 @@
+// The page on phones and tablets: the whole game by touch alone, where the screen and the
+// keys go at many window sizes, and the swipes the browser must not take for its own.
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert/strict');
+const lib = require('./lib');
+
+let browser;
+before(async () => { browser = await lib.launch(); });
+after(async () => { await browser.close(); });
+
+const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
+
+test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewell, again',
+     async () => {
+  const page = await lib.openOn(browser, lib.DEVICES.phone);
+  await page.waitForSelector('#start[data-ready]');
+  await lib.tap(page, '#start');
+  await lib.waitScreen(page, lib.isMenu, 'menu');
+
+  // Every key there, large enough, and clear of the screen.
+  const keys = await page.$$eval('button[data-key]', (bs) => bs.map((b) => {
+    const r = b.getBoundingClientRect();
+    return {key: b.dataset.key, x: r.x, y: r.y, w: r.width, h: r.height};
+  }));
+  const want = ['1', '2', '3', '4', '5', '6', '7', '8', '+', '-', 's', 'Escape', 'ArrowUp',
+                'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', 'j', 'n'];
+  assert.deepEqual(keys.map((k) => k.key).sort(), want.sort());
+  const screen = await (await page.$('#screen')).boundingBox();
+  for (const k of keys) {
+    assert.ok(k.w >= 44 && k.h >= 44, k.key + ' is ' + k.w + 'x' + k.h);
+    assert.ok(k.x >= 0 && k.y >= 0 && k.x + k.w <= 390 && k.y + k.h <= 844, k.key + ' off the window');
+    const over = k.x < screen.x + screen.width && k.x + k.w > screen.x &&
+                 k.y < screen.y + screen.height && k.y + k.h > screen.y;
+    assert.ok(!over, k.key + ' over the screen');
+  }
+
+  // The colour key held: it repeats, and shows that it is pressed meanwhile.
+  const plus = await lib.middleOf(page, 'button[data-key="+"]');
+  const cdp = await page.createCDPSession();
+  await cdp.send('Input.dispatchTouchEvent',
+                 {type: 'touchStart', touchPoints: [{x: plus[0], y: plus[1], id: 2}]});
+  assert.equal(await page.$eval('button[data-key="+"]', (b) => b.classList.contains('down')), true);
+  // Yellow, then white and round to blue and on: several steps from one touch.
+  await new Promise((resolve) => setTimeout(resolve, 800));
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  assert.equal(await page.$eval('button[data-key="+"]', (b) => b.classList.contains('down')), false);
+  const colour = (await lib.canvasColours(page, 46, 20)).filter((c) => c !== 0);
+  assert.notDeepEqual(colour, [lib.PALETTE[14]], 'still yellow after a held +');
+  assert.notDeepEqual(colour, [lib.PALETTE[15]], 'one step only from a held +');
+
+  await lib.tap(page, 'button[data-key="1"]');
+  let lines = await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  const [x, y] = lib.headOf(lines);
+  assert.equal(y, 2);
+  // Down by a swipe on the screen, then left by a swipe, into the wall.
+  const [cx, cy] = await lib.middleOf(page, '#screen');
+  await lib.swipe(page, [cx, cy - 30], [cx + 4, cy + 30]);
+  lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [])[1] === 3, 'the head on row 3');
+  await lib.swipe(page, [cx + 30, cy], [cx - 30, cy + 5]);
+  lines = await lib.waitScreen(page, (ls) => boxRow(ls, 14).includes('Sehr ungesund!'),
+                               'the life-lost box');
+  assert.ok(lib.headOf(lines) === null || lib.headOf(lines)[0] <= x + 2);
+  // A tap on the screen goes on from the box.
+  await page.touchscreen.tap(cx, cy);
+  await lib.waitScreen(page, (ls) => ls[24].includes('Leben 2'), 'two lives left');
+  await lib.tap(page, 'button[data-key="Escape"]');
+  await lib.waitScreen(page, lib.isMenu, 'the menu again');
+  await lib.tap(page, 'button[data-key="Escape"]');
+  await page.waitForSelector('#farewell:not([hidden])');
+  // One tap starts the program again: the start-up sweep, then the menu.
+  await page.evaluate(() => { window.shownAgain = false; });
+  await lib.tap(page, '#start');
+  await page.waitForSelector('#farewell', {hidden: true});
+  lines = await lib.waitScreen(page, lib.isMenu, 'the menu after starting again');
+  assert.equal(lines[19].slice(4, 16), '(S)ound: AUS', 'a new program, its settings anew');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Where the screen goes and how large: [name, viewport, least share of the largest size
+// that fits (of the width, upright)].
+const SIZES = [
+  ['phone upright', lib.DEVICES.phone, 0.95],
+  ['phone sideways', lib.DEVICES.sideways, 0.85],
+  ['tablet', lib.DEVICES.tablet, 0.9],
+  // Keys beside or below take a fifth of the screen's size here.
+  ['tablet sideways', {...lib.DEVICES.tablet, width: 1180, height: 820, isLandscape: true}, 0.8],
+  ['small window', {width: 320, height: 200}, 0.85],
+  ['laptop window', {width: 1366, height: 657}, 0.85],
+  ['1280x800', {width: 1280, height: 800}, 0.85],
+  ['full HD window', {width: 1920, height: 969}, 0.85],
+  ['hi-dpi laptop', {width: 1440, height: 820, deviceScaleFactor: 2}, 0.85],
+  ['narrow window', {width: 500, height: 900}, 0.85],
+  ['4K', {width: 3840, height: 2160}, 0.85],
+  ['odd size', {width: 1000, height: 701, deviceScaleFactor: 1.25}, 0.85],
+];
+
+test('the screen fills each window, sharp, the page never scrolls', async () => {
+  for (const [name, viewport, least] of SIZES) {
+    const page = await lib.openOn(browser, viewport);
+    await page.waitForSelector('#start[data-ready]');
+    const r = await page.evaluate(() => {
+      // The screen's place, as the start screen takes it before the screen is shown.
+      const c = document.getElementById('screen');
+      const b = document.getElementById('front').getBoundingClientRect();
+      const keys = [...document.querySelectorAll('button[data-key], #tools button')]
+          .filter((k) => !k.closest('[hidden]') && !k.hidden).map((k) => k.getBoundingClientRect().toJSON());
+      const side = document.getElementById('side');
+      return {x: b.x, y: b.y, w: b.width, h: b.height, backing: c.width,
+              smooth: getComputedStyle(c).imageRendering, dpr: devicePixelRatio,
+              W: innerWidth, H: innerHeight, keys,
+              legend: side.hidden ? null : side.getBoundingClientRect().toJSON(),
+              scrollW: document.scrollingElement.scrollWidth,
+              scrollH: document.scrollingElement.scrollHeight};
+    });
+    const what = name + ': ' + JSON.stringify({...r, keys: r.keys.length});
+    assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.w <= r.W + 0.01 && r.y + r.h <= r.H + 0.01, what);
+    assert.ok(Math.abs(r.w / r.h - 1.6) < 0.01, 'the screen\'s own shape, ' + what);
+    assert.ok(r.scrollW <= r.W && r.scrollH <= r.H, 'no scrolling, ' + what);
+    const touch = !!viewport.hasTouch;
+    assert.equal(r.keys.length > 2, touch, 'on-screen keys on a touch screen only, ' + what);
+    // Every key and button in the window, none over the screen (but the page's two buttons
+    // where a desktop window leaves no margin at all).
+    for (const k of touch ? r.keys : []) {
+      assert.ok(k.left >= 0 && k.top >= 0 && k.right <= r.W && k.bottom <= r.H, 'a key off the window, ' + what);
+      const over = k.left < r.x + r.w && k.right > r.x && k.top < r.y + r.h && k.bottom > r.y;
+      assert.ok(!over, 'a key over the screen, ' + what);
+    }
+    if (touch && viewport.height > viewport.width) {
+      assert.ok(r.w >= least * r.W, 'width share, ' + what);
+    } else {
+      const largest = Math.min(r.W / 640, r.H / 400) * 640;
+      assert.ok(r.w >= least * largest, 'share of the largest size, ' + what);
+    }
+    // Sharp: a whole number of device pixels per font pixel, drawn so; or drawn at the next
+    // whole number and smoothed down, never scaled up smoothly.
+    const device = r.w * r.dpr / 640;
+    if (r.smooth === 'pixelated' || r.smooth === 'crisp-edges') {
+      assert.ok(Math.abs(device - Math.round(device)) < 0.01 && r.backing === 640, what);
+    } else {
+      assert.equal(r.backing, 640 * Math.max(1, Math.ceil(device - 0.01)), what);
+    }
+    if (r.legend) {
+      const l = r.legend;
+      assert.ok(l.x >= r.x + r.w || l.y >= r.y + r.h, 'the legend beside or below, ' + what);
+      assert.ok(l.right <= r.W && l.bottom <= r.H, 'the legend in the window, ' + what);
+    }
+    assert.deepEqual(page.errors, [], name);
+    await page.close();
+  }
+  // Legend where there is room, none on a phone.
+  const wide = await lib.openOn(browser, {width: 1920, height: 969});
+  assert.equal(await wide.$eval('#side', (e) => e.hidden), false, 'a legend beside a wide screen');
+  await wide.close();
+});
+
+test('a window below 320x200 gets a notice and holds the game, no cut-off screen', async () => {
+  const page = await lib.openOn(browser, {width: 640, height: 400});
+  let lines = await lib.startGame(page);
+  await page.keyboard.press('1');
+  lines = await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  await page.setViewport({width: 300, height: 180});
+  await page.waitForSelector('#small:not([hidden])');
+  assert.match(await page.$eval('#small', (e) => e.textContent), /at least 320x200.*300x180/);
+  assert.equal(await page.$eval('#screen', (e) => getComputedStyle(e).visibility), 'hidden');
+  const held = await lib.screenLines(page);
+  await new Promise((resolve) => setTimeout(resolve, 1200));
+  assert.deepEqual(lib.headOf(await lib.screenLines(page)), lib.headOf(held), 'held while too small');
+  await page.setViewport({width: 640, height: 400});
+  await page.waitForSelector('#small', {hidden: true});
+  await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === lib.headOf(held)[0] + 1, 'a step');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('swipes and pinches do not scroll, zoom or go back; an edge swipe steers', async () => {
+  const page = await lib.openOn(browser, lib.DEVICES.phone);
+  await page.goto('about:blank');
+  await page.goto('file://' + lib.PAGE);
+  const history = await page.evaluate(() => history.length);
+  await page.waitForSelector('#start[data-ready]');
+  await lib.tap(page, '#start');
+  await lib.waitScreen(page, lib.isMenu, 'menu');
+  await lib.tap(page, 'button[data-key="1"]');
+  let lines = await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  // From the left edge across: the browser's back gesture where it has one.
+  await lib.swipe(page, [1, 300], [200, 305], 10);
+  // Pull down from the top: pull to refresh.
+  await lib.swipe(page, [200, 1], [205, 400], 10);
+  // Two fingers apart: zoom.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Input.synthesizePinchGesture', {x: 195, y: 400, scaleFactor: 2,
+                                                  gestureSourceType: 'touch'});
+  const state = await page.evaluate(() => ({
+    url: location.protocol, history: history.length, scale: visualViewport.scale,
+    scrollX, scrollY, offsetTop: visualViewport.offsetTop,
+  }));
+  assert.deepEqual(state, {url: 'file:', history, scale: 1, scrollX: 0, scrollY: 0, offsetTop: 0});
+  // The swipes steered: right (already the way it goes), then down.
+  lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [0, 0])[1] >= 3, 'the head going down');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -1,0 +1,83 @@
+// Touch: the on-screen keys (each button's data-key is the KeyboardEvent.key it sends), held
+// keys repeating as a held key does, swipes, which send the cursor key of their direction,
+// and a tap on the screen where a box waits, which sends Enter. Nothing runs while nobody touches.
+const RX_REPEAT_DELAY_MS = 500, RX_REPEAT_MS = 40;
+const RX_SWIPE_PX = 20;
+
+class RxTouch {
+  // send(key) gives a key to the page; boxWaits() says whether a tap on the screen goes on.
+  constructor(send, boxWaits) {
+    this.send = send;
+    this.boxWaits = boxWaits;
+    this.held = null; // the button held down, and its repeat timer
+    this.swipe = null; // where a touch on the screen began, and the key it last sent
+
+    for (const id of ['pad', 'keys']) {
+      const group = rxElement(id);
+      group.addEventListener('pointerdown', (e) => this.press(e));
+      group.addEventListener('contextmenu', (e) => e.preventDefault());
+    }
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+      window.addEventListener(type, (e) => this.release(e));
+    // Anywhere but on a button: a swipe from the window's edge steers too, and goes nowhere
+    // in the browser's history.
+    window.addEventListener('pointerdown', (e) => this.swipeStart(e));
+    window.addEventListener('pointermove', (e) => this.swipeMove(e));
+    window.addEventListener('pointerup', (e) => this.swipeEnd(e));
+    window.addEventListener('pointercancel', () => { this.swipe = null; });
+    rxElement('screen').addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  press(e) {
+    const button = e.target.closest('button[data-key]');
+    if (!button) return;
+    e.preventDefault(); // no focus, no selection, no emulated mouse
+    this.stop();
+    button.classList.add('down');
+    const key = button.dataset.key;
+    const timer = setTimeout(() => {
+      this.held.timer = setInterval(() => this.send(key, true), RX_REPEAT_MS);
+    }, RX_REPEAT_DELAY_MS);
+    this.held = {button, pointer: e.pointerId, timer};
+    this.send(key, false);
+  }
+
+  release(e) {
+    if (this.held && this.held.pointer === e.pointerId) this.stop();
+  }
+
+  stop() {
+    if (!this.held) return;
+    clearTimeout(this.held.timer);
+    clearInterval(this.held.timer);
+    this.held.button.classList.remove('down');
+    this.held = null;
+  }
+
+  swipeStart(e) {
+    if (e.pointerType === 'mouse' || (e.target instanceof Element && e.target.closest('button'))) return;
+    this.swipe = {pointer: e.pointerId, x: e.clientX, y: e.clientY, sent: null};
+  }
+
+  swipeMove(e) {
+    const s = this.swipe;
+    if (!s || s.pointer !== e.pointerId) return;
+    const dx = e.clientX - s.x, dy = e.clientY - s.y;
+    if (Math.max(Math.abs(dx), Math.abs(dy)) < RX_SWIPE_PX) return;
+    const key = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft')
+                                            : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
+    // From here on, a turn within the same touch is a new swipe.
+    s.x = e.clientX;
+    s.y = e.clientY;
+    if (key === s.sent) return;
+    s.sent = key;
+    this.send(key, false);
+  }
+
+  swipeEnd(e) {
+    const s = this.swipe;
+    if (!s || s.pointer !== e.pointerId) return;
+    this.swipe = null;
+    if (s.sent === null && this.boxWaits() && e.target === rxElement('screen')) this.send('Enter', false);
+  }
+}
