@@ -43,9 +43,9 @@ constexpr const char* kHelp =
     "Speeds (milliseconds per step; the number also multiplies the score):\n"
     "  1 500   2 300   3 200   4 150   5 100   6 75   7 50   8 50\n"
     "\n"
-    "The terminal needs at least 80 columns and 25 rows; in a smaller one the game waits\n"
-    "until it is large enough. A UTF-8 locale shows the real glyphs; elsewhere they fall\n"
-    "back to line-drawing characters and ASCII.\n"
+    "The terminal needs at least 80 columns and 25 rows; in a smaller one the game\n"
+    "waits until it is large enough. A UTF-8 locale shows the real glyphs; elsewhere\n"
+    "they fall back to line-drawing characters and ASCII.\n"
     "\n"
     "Environment:\n"
     "  TERM            the terminal type; it must be able to position the cursor\n"
@@ -57,13 +57,14 @@ constexpr const char* kHelp =
     "                  the game runs silent.\n"
     "\n"
     "Best scores: the best 10 games of each speed are kept in\n"
-    "$XDG_STATE_HOME/ringelix/scores (~/.local/state/ringelix/scores when XDG_STATE_HOME\n"
-    "is unset or not an absolute path). Where that cannot be written the game plays as\n"
-    "always and says why after its farewell, on standard error.\n"
+    "$XDG_STATE_HOME/ringelix/scores (~/.local/state/ringelix/scores when\n"
+    "XDG_STATE_HOME is unset or not an absolute path). Where that cannot be written\n"
+    "the game plays as always and says why after its farewell, on standard error.\n"
     "\n"
     "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
-    "to play on or standard output cannot be written; 2 when the command line is\n"
-    "wrong; 128 plus the signal's number when ended by a signal.\n";
+    "to play on, standard output cannot be written or --scores finds no table to\n"
+    "read; 2 when the command line is wrong; 128 plus the signal's number when ended\n"
+    "by a signal.\n";
 
 constexpr const char* kVersion =
     "ringelix " RINGELIX_VERSION
