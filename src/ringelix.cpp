@@ -1,6 +1,9 @@
 // The process entry: answers --help, --version and --scores without touching the terminal,
 // refuses any other argument, and otherwise hands the game's main to the terminal host, with
 // the best scores kept beside it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -125,6 +128,22 @@ const Option* find_option(const char* arg) {
   return nullptr;
 }
 
+// Whether two descriptors are the same file: 2>&1 into a file or a pipe.
+bool same_file(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// What is said after the farewell. Off a terminal the farewell ends without a newline; on
+// the same file as standard output, the first line said must not run on from it.
+void say_after_farewell(std::string said) {
+  if (said.empty()) return;
+  if (!isatty(STDOUT_FILENO) && same_file(STDOUT_FILENO, STDERR_FILENO)) said.insert(0, "\n");
+  std::fputs(said.c_str(), stderr);
+}
+
 // Command-line conventions: a wrong argument is named, with where to find help, and ends
 // the program with status 2 before the terminal is touched.
 constexpr int kUsageStatus = 2;
@@ -158,6 +177,6 @@ int main(int argc, char** argv) {
   rx::set_wait_hook(at_wait);
   int status = rx::run_on_terminal(rx::main);
   rx::set_wait_hook(nullptr);
-  std::fputs(kept_scores->after_farewell().c_str(), stderr);
+  say_after_farewell(kept_scores->after_farewell());
   return status;
 }
