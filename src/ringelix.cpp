@@ -88,8 +88,6 @@ rx::scores::Place score_place() {
 }
 
 int show_scores() {
-  // The locale's character set decides which bytes of a path can be shown as they are.
-  std::setlocale(LC_CTYPE, "");
   rx::scores::Place place = score_place();
   rx::scores::Listing l = rx::scores::listing(place, rx::scores::look(place));
   int status = answer(l.text.c_str());
@@ -154,6 +152,9 @@ int main(int argc, char** argv) {
   // Before anything is opened: a descriptor the program opens must not become its
   // standard input, output or error.
   rx::fill_standard_descriptors();
+  // The locale's character set decides which bytes of an argument or a path can be shown
+  // as they are.
+  std::setlocale(LC_CTYPE, "");
   Action action = Action::play;
   for (int k = 1; k < argc; ++k) {
     const Option* o = find_option(argv[k]);

@@ -109,6 +109,15 @@ class CommandLineTest(unittest.TestCase):
                                  ["ringelix: unrecognized option '%s'" % named,
                                   "Try 'ringelix --help' for more information."])
 
+    def test_a_refused_argument_keeps_its_letters_in_a_utf8_locale(self):
+        # Only control characters are made visible: a German user's umlauts stay letters.
+        env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        r = subprocess.run([GAME, "--gr\u00f6\u00dfe\x1b[2J"], stdin=subprocess.DEVNULL,
+                           capture_output=True, start_new_session=True, timeout=10, env=env)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr.decode().splitlines()[0],
+                         "ringelix: unrecognized option '--gr\u00f6\u00dfe\\e[2J'")
+
     def test_install(self):
         prefix = tempfile.mkdtemp(prefix="rx-install-")
         try:
