@@ -1,6 +1,9 @@
 // The process entry: answers --help, --version and --scores without touching the terminal,
 // refuses any other argument, and otherwise hands the game's main to the terminal host, with
 // the best scores kept beside it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -43,9 +46,9 @@ constexpr const char* kHelp =
     "Speeds (milliseconds per step; the number also multiplies the score):\n"
     "  1 500   2 300   3 200   4 150   5 100   6 75   7 50   8 50\n"
     "\n"
-    "The terminal needs at least 80 columns and 25 rows; in a smaller one the game waits\n"
-    "until it is large enough. A UTF-8 locale shows the real glyphs; elsewhere they fall\n"
-    "back to line-drawing characters and ASCII.\n"
+    "The terminal needs at least 80 columns and 25 rows; in a smaller one the game\n"
+    "waits until it is large enough. A UTF-8 locale shows the real glyphs; elsewhere\n"
+    "they fall back to line-drawing characters and ASCII.\n"
     "\n"
     "Environment:\n"
     "  TERM            the terminal type; it must be able to position the cursor\n"
@@ -57,13 +60,14 @@ constexpr const char* kHelp =
     "                  the game runs silent.\n"
     "\n"
     "Best scores: the best 10 games of each speed are kept in\n"
-    "$XDG_STATE_HOME/ringelix/scores (~/.local/state/ringelix/scores when XDG_STATE_HOME\n"
-    "is unset or not an absolute path). Where that cannot be written the game plays as\n"
-    "always and says why after its farewell, on standard error.\n"
+    "$XDG_STATE_HOME/ringelix/scores (~/.local/state/ringelix/scores when\n"
+    "XDG_STATE_HOME is unset or not an absolute path). Where that cannot be written\n"
+    "the game plays as always and says why after its farewell, on standard error.\n"
     "\n"
     "Exit status: 0 when left with Escape from the menu; 1 when there is no terminal\n"
-    "to play on or standard output cannot be written; 2 when the command line is\n"
-    "wrong; 128 plus the signal's number when ended by a signal.\n";
+    "to play on, standard output cannot be written or --scores finds no table to\n"
+    "read; 2 when the command line is wrong; 128 plus the signal's number when ended\n"
+    "by a signal.\n";
 
 constexpr const char* kVersion =
     "ringelix " RINGELIX_VERSION
@@ -84,8 +88,6 @@ rx::scores::Place score_place() {
 }
 
 int show_scores() {
-  // The locale's character set decides which bytes of a path can be shown as they are.
-  std::setlocale(LC_CTYPE, "");
   rx::scores::Place place = score_place();
   rx::scores::Listing l = rx::scores::listing(place, rx::scores::look(place));
   int status = answer(l.text.c_str());
@@ -124,6 +126,22 @@ const Option* find_option(const char* arg) {
   return nullptr;
 }
 
+// Whether two descriptors are the same file: 2>&1 into a file or a pipe.
+bool same_file(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// What is said after the farewell. Off a terminal the farewell ends without a newline; on
+// the same file as standard output, the first line said must not run on from it.
+void say_after_farewell(std::string said) {
+  if (said.empty()) return;
+  if (!isatty(STDOUT_FILENO) && same_file(STDOUT_FILENO, STDERR_FILENO)) said.insert(0, "\n");
+  std::fputs(said.c_str(), stderr);
+}
+
 // Command-line conventions: a wrong argument is named, with where to find help, and ends
 // the program with status 2 before the terminal is touched.
 constexpr int kUsageStatus = 2;
@@ -134,6 +152,9 @@ int main(int argc, char** argv) {
   // Before anything is opened: a descriptor the program opens must not become its
   // standard input, output or error.
   rx::fill_standard_descriptors();
+  // The locale's character set decides which bytes of an argument or a path can be shown
+  // as they are.
+  std::setlocale(LC_CTYPE, "");
   Action action = Action::play;
   for (int k = 1; k < argc; ++k) {
     const Option* o = find_option(argv[k]);
@@ -157,6 +178,6 @@ int main(int argc, char** argv) {
   rx::set_wait_hook(at_wait);
   int status = rx::run_on_terminal(rx::main);
   rx::set_wait_hook(nullptr);
-  std::fputs(kept_scores->after_farewell().c_str(), stderr);
+  say_after_farewell(kept_scores->after_farewell());
   return status;
 }

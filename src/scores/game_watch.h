@@ -1,6 +1,7 @@
 // Tells from the game's state at its waits when a game has ended and what it ended with.
-// A game ends when the game-over box waits for its answer: after the last life is lost, or
-// after the victory screen. A game left with Escape never gets there and is not reported.
+// A game ends at the wait for a key of the box that ends it: the life-lost box of the last
+// life, or the game-over box after the victory screen. A game left with Escape never gets
+// there and is not reported.
 #pragma once
 
 #include <cstdint>

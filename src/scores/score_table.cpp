@@ -24,13 +24,24 @@ bool number(std::string_view s, Int lo, Int hi, Int& out) {
   return true;
 }
 
+// What a person's editor may put between the fields and at a line's end: the file is read
+// as text, whatever its line ends (CR LF) or its blanks.
+bool blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view without_trailing_blanks(std::string_view line) {
+  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
 std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> out;
   size_t k = 0;
   while (k < line.size()) {
-    while (k < line.size() && line[k] == ' ') ++k;
+    while (k < line.size() && blank(line[k])) ++k;
     size_t start = k;
-    while (k < line.size() && line[k] != ' ') ++k;
+    while (k < line.size() && !blank(line[k])) ++k;
     if (k > start) out.push_back(line.substr(start, k - start));
   }
   return out;
@@ -115,7 +126,7 @@ std::string to_text(const Table& t) {
 Parsed from_text(std::string_view text, int kept_per_speed) {
   size_t eol = text.find('\n');
   if (eol == std::string_view::npos) return failed(1, "no version line");
-  std::string_view first = text.substr(0, eol);
+  std::string_view first = without_trailing_blanks(text.substr(0, eol));
   if (first.substr(0, kMagic.size()) != kMagic) return failed(1, "no version line");
   int version = 0;
   if (!number(first.substr(kMagic.size()), 1, 999999, version))
@@ -137,7 +148,7 @@ Parsed from_text(std::string_view text, int kept_per_speed) {
     ++line_no;
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) return failed(line_no, "a line without its end");
-    std::string_view line = text.substr(at, end - at);
+    std::string_view line = without_trailing_blanks(text.substr(at, end - at));
     at = end + 1;
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string_view> f = fields(line);

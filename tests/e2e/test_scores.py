@@ -108,6 +108,21 @@ class ScoresInTmux(unittest.TestCase):
                                      "HOME is not set")
         self.assertEqual(said, "ringelix: the score could not be kept: HOME is not set\n")
 
+    def test_what_is_said_starts_a_line_where_output_and_errors_go_together(self):
+        # ringelix > log 2>&1, or 2>&1 | tee: the farewell ends without a newline off a
+        # terminal, and what is said after it must not run on from it.
+        with tmuxlib.Tmux() as t:
+            log = os.path.join(t.tmpdir, "log")
+            t.start("env -u HOME -u XDG_STATE_HOME %s > %s 2>&1" % (tmuxlib.GAME,
+                                                                     shlex.quote(log)))
+            lose_a_game_at_speed_8(t, self)
+            t.literal("n")
+            t.wait_for(menu_shown, 10, "the menu")
+            t.send("Escape")
+            self.assertEqual(t.wait_exit(10), 0)
+            self.assertEqual(read(log), "\nRingelix beendet\n\n    Adios, Amigo!\n"
+                             "ringelix: the score could not be kept: HOME is not set\n")
+
     def test_home_with_escapes_that_is_a_file(self):
         where = tempfile.mkdtemp(prefix="rx-home-")
         home = os.path.join(where, "rx-home-\x1b]0;pwned\x07")

@@ -32,6 +32,30 @@ class CommandLineTest(unittest.TestCase):
         for needed in ("--version", "cursor keys", "Escape", "1 500", "8 50", "80 columns and 25 rows",
                        "TERM", "LANG", "RINGELIX_AUDIO"):
             self.assertIn(needed, text)
+        # Read in the 80 columns the game itself needs: a line of 80 or more wraps there.
+        wide = [line for line in text.splitlines() if len(line) >= 80]
+        self.assertEqual(wide, [], "lines that wrap at 80 columns")
+
+    def test_exit_statuses_name_the_scores_one(self):
+        # --scores ends with 1 when it finds no table to read; the help's and the man page's
+        # lists of exit statuses say so, as they say every other 1.
+        home = tempfile.mkdtemp(prefix="rx-scores-")
+        try:
+            os.makedirs(os.path.join(home, "ringelix", "scores"))  # a directory in its place
+            r = subprocess.run([GAME, "--scores"], capture_output=True, timeout=10,
+                               env=dict(os.environ, XDG_STATE_HOME=home))
+            self.assertEqual(r.returncode, 1, r.stdout)
+        finally:
+            shutil.rmtree(home)
+        help_text = run_without_terminal("--help").stdout.decode()
+        statuses = help_text[help_text.index("Exit status:"):]
+        self.assertRegex(statuses.replace("\n", " "), r" 1 when [^;]*--scores")
+        env = {**os.environ, "MANWIDTH": "80", "MANPAGER": "cat", "PAGER": "cat"}
+        page = subprocess.run(["man", "-l", os.path.join(SOURCE, "doc", "ringelix.6")], env=env,
+                              capture_output=True, timeout=30).stdout.decode()
+        section = page[page.index("\nEXIT STATUS"):page.index("\nSEE ALSO")]
+        one = " ".join(section[section.index("\n       1  "):section.index("\n       2  ")].split())
+        self.assertIn("--scores", one)
 
     def test_version(self):
         r = run_without_terminal("--version")
@@ -84,6 +108,15 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(r.stderr.decode().splitlines(),
                                  ["ringelix: unrecognized option '%s'" % named,
                                   "Try 'ringelix --help' for more information."])
+
+    def test_a_refused_argument_keeps_its_letters_in_a_utf8_locale(self):
+        # Only control characters are made visible: a German user's umlauts stay letters.
+        env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        r = subprocess.run([GAME, "--gr\u00f6\u00dfe\x1b[2J"], stdin=subprocess.DEVNULL,
+                           capture_output=True, start_new_session=True, timeout=10, env=env)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr.decode().splitlines()[0],
+                         "ringelix: unrecognized option '--gr\u00f6\u00dfe\\e[2J'")
 
     def test_install(self):
         prefix = tempfile.mkdtemp(prefix="rx-install-")

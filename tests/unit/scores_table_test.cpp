@@ -58,6 +58,23 @@ TEST(ScoreTable, ATableOfMoreThanTenIsCutToTheBestWhenRead) {
   EXPECT_EQ(p.table.of_speed(5).back().points, 2);
 }
 
+TEST(ScoreTable, ATableEditedByHandIsStillTheTable) {
+  // What editors leave in a text file: line ends of CR LF, tabs between the fields, blanks
+  // at a line's end. Each is the same table; taken for garbage it would be moved aside.
+  const Record kept{5, 100, 2, kStart};
+  for (const char* text : {
+           "ringelix scores 1\r\n5 100 2 2026-12-24T00:00:00Z\r\n",
+           "ringelix scores 1\n5\t100\t2\t2026-12-24T00:00:00Z\n",
+           "ringelix scores 1 \n 5 100 2 2026-12-24T00:00:00Z \t\n",
+           "ringelix scores 1\r\n# a note\r\n\r\n5 100 2 2026-12-24T00:00:00Z\r\n",
+       }) {
+    Parsed p = from_text(text);
+    ASSERT_EQ(p.kind, Parsed::Kind::table)
+        << testing::PrintToString(text) << ": line " << p.bad_line << ", " << p.problem;
+    EXPECT_EQ(p.table.of_speed(5), std::vector<Record>{kept}) << testing::PrintToString(text);
+  }
+}
+
 struct BadText {
   const char* name;
   std::string text;
