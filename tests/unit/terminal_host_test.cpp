@@ -265,6 +265,7 @@ TEST_F(TerminalHostTest, TonesReachTheOutputAndPauseWhileTheTerminalIsTooSmall) 
   user.join();
   host->wait_until(host->now_ns());
   EXPECT_TRUE(message_seen);
+  const int64_t before_last = monotonic_ns();
   nosound();
 
   ASSERT_EQ(tones.changes.size(), 6u);
@@ -276,11 +277,12 @@ TEST_F(TerminalHostTest, TonesReachTheOutputAndPauseWhileTheTerminalIsTooSmall) 
   EXPECT_EQ(last.divisor, 0);
   EXPECT_GE(held.t_ns, sounding.t_ns);
   EXPECT_GT(resumed.t_ns, held.t_ns);
-  // The game's clock did not run while held, and the game's next change comes after the
-  // tone resumed, on the real clock.
+  // The game's clock did not run while held; the game's next change is stamped on the real
+  // clock, when it was made.
   const int64_t game_ns = host->now_ns();
   EXPECT_GE(monotonic_ns() - game_ns, resumed.t_ns - held.t_ns);
-  EXPECT_GE(last.t_ns, resumed.t_ns);
+  EXPECT_GE(last.t_ns, before_last);
+  EXPECT_LE(last.t_ns, last.made_ns);
 }
 
 TEST_F(TerminalHostTest, StalledWriteGivenUpAndRepaintedWhenReadAgain) {
