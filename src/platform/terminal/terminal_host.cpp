@@ -10,7 +10,6 @@
 #include <csignal>
 #include <utility>
 
-#include "platform/audio/audio.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/monotonic.h"
@@ -42,13 +41,15 @@ constexpr size_t kReadChunk = 256;
 }  // namespace
 
 TerminalHost::TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes,
-                           const termios& start_mode, const termios& program_mode)
+                           const termios& start_mode, const termios& program_mode,
+                           ToneOutput& tones)
     : tty_(tty),
       modes_(std::move(modes)),
       start_mode_(start_mode),
       program_mode_(program_mode),
       writer_(std::move(profile), glyphs_),
-      decoder_(utf8) {
+      decoder_(utf8),
+      tones_(tones) {
   for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_for(uint8_t(b), utf8);
   stdout_.reserve(kStdoutReserve);
   out_.reserve(kUpdateReserve);
@@ -63,7 +64,7 @@ int64_t TerminalHost::now_ns() {
 
 void TerminalHost::tone(int64_t t_ns, uint16_t divisor) {
   divisor_ = divisor;
-  audio_tone(clock_.real_ns(t_ns), divisor);
+  tones_.tone(clock_.real_ns(t_ns), divisor);
 }
 
 void TerminalHost::write_stdout(const char* data, size_t n) {
@@ -164,7 +165,7 @@ void TerminalHost::fit_to_terminal() {
 
 void TerminalHost::hold(GameClock::Hold h) {
   int64_t t = monotonic_ns();
-  if (!clock_.held() && divisor_) audio_tone(t, 0);
+  if (!clock_.held() && divisor_) tones_.tone(t, 0);
   clock_.hold(h, t);
 }
 
@@ -173,7 +174,7 @@ void TerminalHost::release(GameClock::Hold h) {
   bool was_held = clock_.held();
   clock_.release(h, t);
   if (!was_held || clock_.held()) return;
-  if (divisor_) audio_tone(t, divisor_);
+  if (divisor_) tones_.tone(t, divisor_);
   // The game goes on from the release, and its next sound is not stamped before the tone
   // just resumed.
   clock_restart();

@@ -19,6 +19,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_fit.h"
 #include "platform/terminal/term_profile.h"
+#include "platform/terminal/tone_output.h"
 #include "platform/terminal/tty_writer.h"
 
 namespace rx {
@@ -26,9 +27,10 @@ namespace rx {
 class TerminalHost final : public Host {
  public:
   // tty is the terminal, open both ways and non-blocking, with its description loaded; the
-  // host puts it into program_mode and the program's modes at once.
+  // host puts it into program_mode and the program's modes at once. The speaker's changes go
+  // to tones, which outlives the host.
   TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes, const termios& start_mode,
-               const termios& program_mode);
+               const termios& program_mode, ToneOutput& tones);
 
   int64_t now_ns() override;
   void present(const Screen& screen) override;
@@ -95,6 +97,7 @@ class TerminalHost final : public Host {
   int cursor_x_ = 0;
   int cursor_y_ = 0;
 
+  ToneOutput& tones_;
   uint16_t divisor_ = 0;  // the tone sounding, to silence and resume it across a hold
   std::string stdout_;
 };

@@ -35,18 +35,11 @@ int refuse(const std::string& why) {
   return 1;
 }
 
-// The program's mode: keys one at a time and unechoed, Enter as 13, no output translation
-// (the writer positions the cursor itself), and Ctrl-S a key that does nothing rather than
-// one that stops the game's output while its clock runs on. Ctrl-C and Ctrl-Z still signal.
-termios program_mode(termios mode) {
-  mode.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL);
-  mode.c_lflag |= ISIG;
-  mode.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
-  mode.c_oflag &= ~tcflag_t(ONLCR);
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  return mode;
-}
+// The speaker on the audio device, which the session opens and closes.
+class AudioTones final : public ToneOutput {
+ public:
+  void tone(int64_t t_ns, uint16_t divisor) override { audio_tone(t_ns, divisor); }
+};
 
 // What a crash's handler gives back: attributes off and the modes' leave strings, made at
 // start as long as this terminal's strings are, and the start's mode.
@@ -110,6 +103,19 @@ bool write_out(int fd, const std::string& bytes, bool terminal_stalled) {
 
 }  // namespace
 
+// Keys one at a time and unechoed, Enter as 13, no output translation (the writer positions
+// the cursor itself), and Ctrl-S a key that does nothing rather than one that stops the
+// game's output while its clock runs on. Ctrl-C and Ctrl-Z still signal.
+termios program_mode(termios mode) {
+  mode.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL);
+  mode.c_lflag |= ISIG;
+  mode.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+  mode.c_oflag &= ~tcflag_t(ONLCR);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
 int run_on_terminal(int (*game_main)()) {
   std::setlocale(LC_ALL, "");
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -149,12 +155,14 @@ int run_on_terminal(int (*game_main)()) {
   // No audio, whatever the reason, is a silent game.
   audio_open();
   teardown::push(close_audio, kill_audio, nullptr);
+  AudioTones tones;
 
   std::optional<TerminalHost> host;
   teardown::push(give_terminal_back, give_terminal_back_from_signal, &host);
   int status;
   try {
-    host.emplace(tty, utf8, std::move(profile), std::move(modes), start, program_mode(start));
+    host.emplace(tty, utf8, std::move(profile), std::move(modes), start, program_mode(start),
+                 tones);
     set_host(&*host);
     status = game_main();
   } catch (...) {
