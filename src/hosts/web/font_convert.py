@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Builds the page's 8x16 font: for every byte of the console, the Unifont glyph of the
-character that byte shows (the table in src/platform/cp437.cpp, the one the hosts share),
+character that byte shows (the table in src/hosts/common/cp437.cpp, the one the hosts share),
 written as a script that defines rxFont, 256 glyphs of 16 rows, one byte a row, most
 significant bit leftmost, in base64."""
 
@@ -41,7 +41,7 @@ def main():
             sys.exit("font_convert: no 8x16 glyph for U+%04X (byte %d)" % (point, byte))
         font += glyphs[point]
     with open(out_path, "w", encoding="ascii") as f:
-        f.write("// Generated from GNU Unifont (GPL-2.0-or-later) by web/font_convert.py.\n")
+        f.write("// Generated from GNU Unifont (GPL-2.0-or-later) by src/hosts/web/font_convert.py.\n")
         f.write('var rxFont = "%s";\n' % base64.b64encode(bytes(font)).decode("ascii"))
 
 

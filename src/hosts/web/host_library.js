@@ -1,4 +1,4 @@
-// The web host's imports (src/platform/web/page.h), handed on to the page (page.js).
+// The web host's imports (page.h), handed on to the page (page.js).
 // Emscripten makes each import from a function's source: this version's library format
 // takes only the function keyword, no arrow or method.
 mergeInto(LibraryManager.library, {

@@ -1,4 +1,4 @@
-// What the web host asks of its page (web/host_library.js): the browser's clock, a wait that
+// What the web host asks of its page (host_library.js): the browser's clock, a wait that
 // yields to the browser, the page's queue of events, the canvas, Web Audio and the farewell.
 #pragma once
 
