@@ -6,10 +6,10 @@
 
 #include "core/game.h"
 #include "core/globals.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/terminal/tty_writer.h"
 #include "level/levels.h"
-#include "platform/headless/headless_host.h"
 #include "platform/model.h"
-#include "platform/terminal/tty_writer.h"
 #include "support/predicates.h"
 
 namespace {

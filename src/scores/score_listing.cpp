@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/terminal/visible_text.h"
+#include "hosts/terminal/text/visible_text.h"
 
 namespace rx::scores {
 

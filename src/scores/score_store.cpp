@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/terminal/visible_text.h"
+#include "hosts/terminal/text/visible_text.h"
 
 namespace rx::scores {
 

@@ -1,6 +1,6 @@
 #include "scores/terminal_scores.h"
 
-#include "platform/terminal/visible_text.h"
+#include "hosts/terminal/text/visible_text.h"
 #include "scores/score_listing.h"
 
 namespace rx::scores {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/model.h"
 #include "support/invariants.h"
 #include "support/predicates.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal/key_decoder.h"
+#include "hosts/terminal/keys/key_decoder.h"
 
 namespace {
 

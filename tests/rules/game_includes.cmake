@@ -1,7 +1,9 @@
 # The game reaches the platform only through its seam. A file under src/core, src/level,
 # src/ui or src/sounds may include the seam (platform/platform.h and the key codes it brings,
 # platform/keys.h), the game's own headers and the standard headers (<name>, no folder and
-# no extension); anything else, a host or a model of the platform included, fails.
+# no extension); anything else, a host or a model of the platform included, fails. The seam
+# points one way: a file under src/platform includes only src/platform and the system's
+# headers, never a host (src/hosts) or the game.
 #   cmake -DSOURCE_DIR=<repository> -P game_includes.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -9,29 +11,47 @@ endif()
 
 set(seam_or_game "^(platform/(platform|keys)\\.h|(core|level|ui|sounds)/[A-Za-z0-9_]+\\.h)$")
 set(standard "^[a-z_0-9]+$")
+set(platform_own "^platform/[A-Za-z0-9_]+\\.h$")
 
-file(GLOB_RECURSE files LIST_DIRECTORIES false
+# The lines of the files that include what the check does not allow, one "  file: line" each.
+function(bad_includes out quoted angled)
+  set(found "")
+  foreach(file ${ARGN})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    foreach(line ${lines})
+      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        if(CMAKE_MATCH_1 MATCHES "${quoted}")
+          continue()
+        endif()
+      elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+        if(CMAKE_MATCH_1 MATCHES "${angled}")
+          continue()
+        endif()
+      endif()
+      string(APPEND found "  ${name}: ${line}\n")
+    endforeach()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE game LIST_DIRECTORIES false
      ${SOURCE_DIR}/src/core/* ${SOURCE_DIR}/src/level/* ${SOURCE_DIR}/src/ui/*
      ${SOURCE_DIR}/src/sounds/*)
-set(bad "")
-foreach(file ${files})
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
-  file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-  foreach(line ${lines})
-    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
-      if(CMAKE_MATCH_1 MATCHES "${seam_or_game}")
-        continue()
-      endif()
-    elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
-      if(CMAKE_MATCH_1 MATCHES "${standard}")
-        continue()
-      endif()
-    endif()
-    string(APPEND bad "  ${name}: ${line}\n")
-  endforeach()
-endforeach()
-list(LENGTH files count)
-if(bad)
-  message(FATAL_ERROR "the game includes more than the platform's seam:\n${bad}")
+file(GLOB_RECURSE platform LIST_DIRECTORIES false ${SOURCE_DIR}/src/platform/*.h
+     ${SOURCE_DIR}/src/platform/*.cpp)
+bad_includes(bad_game "${seam_or_game}" "${standard}" ${game})
+bad_includes(bad_platform "${platform_own}" "." ${platform})
+if(bad_game)
+  message(SEND_ERROR "the game includes more than the platform's seam:\n${bad_game}")
 endif()
-message(STATUS "${count} game files include only the seam, each other and standard headers")
+if(bad_platform)
+  message(SEND_ERROR "the platform includes a host or the game:\n${bad_platform}")
+endif()
+if(bad_game OR bad_platform)
+  message(FATAL_ERROR "include rule broken")
+endif()
+list(LENGTH game count)
+list(LENGTH platform platform_count)
+message(STATUS "${count} game files include only the seam, each other and standard headers; "
+               "${platform_count} platform files include no host")

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/colour_map.h"
-#include "platform/terminal/term_profile.h"
+#include "hosts/terminal/colour_map.h"
+#include "hosts/terminal/term_profile.h"
 
 namespace rx {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/globals.h"
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/model.h"
 
 namespace rx {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "platform/audio/audio.h"
-#include "platform/monotonic.h"
+#include "hosts/common/monotonic.h"
+#include "hosts/terminal/audio/audio.h"
 #include "platform/speaker.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <thread>
 
+#include "hosts/terminal/terminal_session.h"
 #include "platform/host.h"
 #include "platform/model.h"
-#include "platform/terminal/terminal_session.h"
 
 namespace {
 

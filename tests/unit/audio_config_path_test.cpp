@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/audio/alsa_library.h"
+#include "hosts/terminal/audio/alsa_library.h"
 
 namespace rx {
 namespace {

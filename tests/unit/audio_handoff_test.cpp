@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/audio/futex.h"
-#include "platform/audio/tone_queue.h"
-#include "platform/monotonic.h"
+#include "hosts/common/monotonic.h"
+#include "hosts/terminal/audio/futex.h"
+#include "hosts/terminal/audio/tone_queue.h"
 
 namespace rx {
 namespace {

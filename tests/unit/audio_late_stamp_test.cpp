@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/audio/square_synth.h"
-#include "platform/audio/tone_queue.h"
-#include "platform/audio/tone_scheduler.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/terminal/audio/square_synth.h"
+#include "hosts/terminal/audio/tone_queue.h"
+#include "hosts/terminal/audio/tone_scheduler.h"
 #include "platform/clock.h"
-#include "platform/headless/headless_host.h"
 
 namespace rx {
 namespace {

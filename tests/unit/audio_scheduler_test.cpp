@@ -3,10 +3,10 @@
 #include <limits>
 #include <vector>
 
-#include "platform/audio/square_synth.h"
-#include "platform/audio/tone_queue.h"
-#include "platform/audio/tone_scheduler.h"
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/terminal/audio/square_synth.h"
+#include "hosts/terminal/audio/tone_queue.h"
+#include "hosts/terminal/audio/tone_scheduler.h"
 
 namespace rx {
 namespace {

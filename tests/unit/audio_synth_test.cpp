@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/square_synth.h"
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/terminal/audio/square_synth.h"
 #include "platform/model.h"
 
 namespace rx {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/model.h"
 
 namespace rx {

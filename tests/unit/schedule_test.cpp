@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/model.h"
 #include "sounds/sounds.h"
 

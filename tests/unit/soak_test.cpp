@@ -8,7 +8,7 @@
 #include <random>
 
 #include "core/globals.h"
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/model.h"
 #include "support/bot.h"
 #include "support/invariants.h"

@@ -2,10 +2,10 @@
 // terminal's colours, where the screen stands, and the clock held while it cannot be seen.
 #include <gtest/gtest.h>
 
-#include "platform/game_clock.h"
-#include "platform/terminal/colour_map.h"
-#include "platform/terminal/glyph_map.h"
-#include "platform/terminal/screen_fit.h"
+#include "hosts/common/game_clock.h"
+#include "hosts/terminal/colour_map.h"
+#include "hosts/terminal/glyph_map.h"
+#include "hosts/terminal/screen_fit.h"
 
 namespace rx {
 namespace {

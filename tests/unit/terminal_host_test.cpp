@@ -2,7 +2,7 @@
 // emulator does, and reads what the host draws through the test's terminal model; it types
 // keys, changes the terminal's size, stops reading, and logs the speaker's changes in place
 // of the audio device.
-#include "platform/terminal/terminal_host.h"
+#include "hosts/terminal/terminal_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,18 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/common/monotonic.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/terminal/colour_map.h"
+#include "hosts/terminal/glyph_map.h"
+#include "hosts/terminal/signals.h"
+#include "hosts/terminal/terminal_session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
-#include "platform/monotonic.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
-#include "platform/terminal/colour_map.h"
-#include "platform/terminal/glyph_map.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal_session.h"
 #include "support/ansi_terminal.h"
 
 namespace rx {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/keys/key_decoder.h"
 #include "platform/keys.h"
-#include "platform/terminal/key_decoder.h"
 
 namespace rx {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/glyph_map.h"
+#include "hosts/terminal/tty_writer.h"
 #include "platform/console.h"
-#include "platform/terminal/glyph_map.h"
-#include "platform/terminal/tty_writer.h"
 #include "support/ansi_terminal.h"
 
 namespace rx {

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "platform/terminal/teardown.h"
-#include "platform/terminal/tty_output.h"
+#include "hosts/terminal/teardown.h"
+#include "hosts/terminal/tty_output.h"
 
 namespace rx {
 namespace {

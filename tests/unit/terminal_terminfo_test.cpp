@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/term_profile.h"
-#include "platform/terminal/terminfo.h"
+#include "hosts/terminal/term_profile.h"
+#include "hosts/terminal/terminfo.h"
 
 namespace rx {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/terminal/tty_writer.h"
+#include "hosts/common/cp437.h"
+#include "hosts/terminal/tty_writer.h"
 #include "support/ansi_terminal.h"
 
 namespace rx {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/terminal/visible_text.h"
+#include "hosts/terminal/text/visible_text.h"
 
 namespace rx {
 namespace {

@@ -189,8 +189,8 @@ test('a new build on the server replaces the old one and its cache', async () =>
     // The next build: one more line in the page, its worker written as the build writes it.
     fs.appendFileSync(path.join(dir, 'ringelix.html'), '<!-- the next build -->\n');
     const version = old.cache.match(/^ringelix-(.+)-[0-9a-f]{16}$/)[1];
-    execFileSync('python3', [path.join(lib.SOURCE, 'web', 'service_worker.py'),
-                             path.join(lib.SOURCE, 'web', 'sw.js'), path.join(dir, 'sw.js'),
+    execFileSync('python3', [path.join(lib.SOURCE, 'src', 'hosts', 'web', 'service_worker.py'),
+                             path.join(lib.SOURCE, 'src', 'hosts', 'web', 'sw.js'), path.join(dir, 'sw.js'),
                              version, ...old.files.map((f) => path.join(dir, f))]);
     const next = workerFacts(dir);
     assert.notEqual(next.cache, old.cache, 'a new cache for new bytes');

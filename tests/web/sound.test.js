@@ -15,7 +15,7 @@ const CLOCK_HZ = 1193181;
 
 test('the speaker rendered offline: a square tone exactly where it was scheduled', async () => {
   const page = await browser.newPage();
-  await page.addScriptTag({path: path.join(lib.SOURCE, 'web', 'speaker.js')});
+  await page.addScriptTag({path: path.join(lib.SOURCE, 'src', 'hosts', 'web', 'speaker.js')});
   const r = await page.evaluate(async (divisor) => {
     const rate = 48000;
     const ctx = new OfflineAudioContext(1, rate * 0.3, rate);

@@ -1,0 +1,52 @@
+#include "hosts/terminal/term_profile.h"
+
+#include "hosts/terminal/colour_map.h"
+#include "hosts/terminal/terminfo.h"
+
+namespace rx {
+
+std::string NumericCapability::operator()(int a, int b) const {
+  return terminfo::fill(format.c_str(), a, b);
+}
+
+TermProfile load_term_profile() {
+  using terminfo::str;
+  TermProfile p;
+  const char* af = terminfo::lookup("setaf");
+  const char* ab = terminfo::lookup("setab");
+  p.depth = colour_depth(af && ab, terminfo::number("colors"));
+  p.bce = terminfo::flag("bce");
+  p.xenl = terminfo::flag("xenl");
+  p.sgr0 = str("sgr0");
+  p.bold = str("bold");
+  p.rev = str("rev");
+  p.smacs = str("smacs");
+  p.rmacs = str("rmacs");
+  p.clear = str("clear");
+  p.el = str("el");
+  p.cub1 = str("cub1");
+  // The newline's cub1 on some descriptions would move down too.
+  if (p.cub1 != "\b") p.cub1.clear();
+  if (p.depth != ColourDepth::none) {
+    for (int n = 0; n < (p.depth == ColourDepth::sixteen ? 16 : 8); ++n)
+      p.setaf[n] = terminfo::fill(af, n);
+    for (int n = 0; n < 8; ++n) p.setab[n] = terminfo::fill(ab, n);
+  }
+  p.cup.format = str("cup");
+  p.cuf.format = str("cuf");
+  return p;
+}
+
+TermModes load_term_modes() {
+  using terminfo::str;
+  TermModes m;
+  // enacs: where the line-drawing set is switched in by shift-out, it must first be named.
+  // Insert mode off and wrapping at the margin on, whatever the last program left.
+  m.enter = str("smcup") + str("enacs") + str("rmir") + str("smam") + str("smkx");
+  m.leave = str("cnorm") + str("rmkx") + str("rmcup");
+  m.hide_cursor = str("civis");
+  m.show_cursor = str("cnorm");
+  return m;
+}
+
+}  // namespace rx

@@ -1,0 +1,322 @@
+#include "hosts/terminal/terminal_host.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include "hosts/common/monotonic.h"
+#include "hosts/terminal/signals.h"
+#include "hosts/terminal/teardown.h"
+#include "hosts/terminal/tty_output.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+
+namespace rx {
+
+namespace {
+
+// The kernel lets a poll sleep a thousandth of its timeout too long; a wait longer than
+// kLongWaitNs stops short by twice that (1/kShortenBy) and then waits the rest, which is
+// short enough to be exact.
+constexpr int64_t kLongWaitNs = 100'000'000;
+constexpr int64_t kShortenBy = 500;
+
+// The farewell is short and a whole screen's update fits in 64 KiB: reserving keeps the
+// game's run free of allocations.
+constexpr size_t kStdoutReserve = 256;
+constexpr size_t kUpdateReserve = 1 << 16;
+
+// The too-small message has a line or two, more only on a terminal a few columns wide.
+constexpr int kMaxMessageLines = 8;
+
+// Bytes taken from the terminal per read; a short read means it held no more.
+constexpr size_t kReadChunk = 256;
+
+}  // namespace
+
+TerminalHost::TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes,
+                           const termios& start_mode, const termios& program_mode,
+                           ToneOutput& tones)
+    : tty_(tty),
+      modes_(std::move(modes)),
+      start_mode_(start_mode),
+      program_mode_(program_mode),
+      writer_(std::move(profile), glyphs_),
+      decoder_(utf8),
+      tones_(tones) {
+  for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_for(uint8_t(b), utf8);
+  stdout_.reserve(kStdoutReserve);
+  out_.reserve(kUpdateReserve);
+  take_back();
+  fit_to_terminal();
+  repaint();
+}
+
+int64_t TerminalHost::now_ns() {
+  return clock_.game_ns(monotonic_ns());
+}
+
+void TerminalHost::tone(int64_t t_ns, uint16_t divisor) {
+  divisor_ = divisor;
+  tones_.tone(clock_.real_ns(t_ns), divisor);
+}
+
+void TerminalHost::write_stdout(const char* data, size_t n) {
+  stdout_.append(data, n);
+}
+
+// ---- showing the screen -------------------------------------------------------------
+
+void TerminalHost::present(const Screen& s) {
+  if (!open_ || clock_.held()) return;
+  bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
+  if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
+  show_cursor(s);
+  writer_.frame(s, out_);
+  if (s.cursor_visible) {
+    cursor_x_ = s.cx;
+    cursor_y_ = s.cy;
+    writer_.park(s.cy - 1, s.cx - 1, out_);
+  }
+  if (s.bells != shown_bells_) out_ += '\a';
+  shown_bells_ = s.bells;
+  shown_valid_ = true;
+  shown_serial_ = s.serial;
+  flush();
+}
+
+// Writes the update to the terminal, waiting at most kStallNs in all for it to take the
+// bytes, and not at all once it has stopped taking them, or when a signal asks the program
+// to end. What it did not take is lost: the next update draws everything again.
+bool TerminalHost::flush() {
+  int64_t give_up = monotonic_ns() + (stalled_ ? 0 : kStallNs);
+  bool whole = write_within(tty_, out_.data(), out_.size(), give_up) == out_.size();
+  out_.clear();
+  stalled_ = !whole;
+  if (!whole) {
+    writer_.forget();
+    shown_valid_ = false;
+    cursor_state_ = -1;
+  }
+  return whole;
+}
+
+void TerminalHost::show_cursor(const Screen& s) {
+  int want = s.cursor_visible ? 1 : 0;
+  if (want != cursor_state_) {
+    out_ += want ? modes_.show_cursor : modes_.hide_cursor;
+    cursor_state_ = want;
+  }
+}
+
+void TerminalHost::show_too_small() {
+  std::vector<std::string> message = too_small_message(lines_, cols_);
+  const char* lines[kMaxMessageLines];
+  int n = 0;
+  for (const std::string& line : message)
+    if (n < kMaxMessageLines) lines[n++] = line.c_str();
+  if (cursor_state_ != 0) {
+    out_ += modes_.hide_cursor;
+    cursor_state_ = 0;
+  }
+  writer_.message(lines, n, out_);
+  flush();
+}
+
+// Everything again: after a resize, after the program was continued, when the terminal
+// comes back from too small.
+void TerminalHost::repaint() {
+  writer_.forget();
+  shown_valid_ = false;
+  cursor_state_ = -1;
+  if (clock_.held_by(GameClock::too_small)) {
+    show_too_small();
+    return;
+  }
+  present(screen());
+}
+
+// The host keeps no picture of the terminal's own, only of the 80x25 screen: its memory does
+// not grow with the terminal's size, however large.
+void TerminalHost::fit_to_terminal() {
+  winsize ws{};
+  if (ioctl(tty_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    lines_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  } else if (lines_ == 0) {
+    lines_ = kRows;
+    cols_ = kCols;
+  }
+  place_ = place_screen(lines_, cols_);
+  writer_.place(lines_, cols_, place_.top, place_.left);
+  if (place_.fits)
+    release(GameClock::too_small);
+  else
+    hold(GameClock::too_small);
+}
+
+// ---- the game's clock held ----------------------------------------------------------
+
+void TerminalHost::hold(GameClock::Hold h) {
+  int64_t t = monotonic_ns();
+  if (!clock_.held() && divisor_) tones_.tone(t, 0);
+  clock_.hold(h, t);
+}
+
+void TerminalHost::release(GameClock::Hold h) {
+  int64_t t = monotonic_ns();
+  bool was_held = clock_.held();
+  clock_.release(h, t);
+  if (!was_held || clock_.held()) return;
+  if (divisor_) tones_.tone(t, divisor_);
+  // The game goes on from the release, and its next sound is not stamped before the tone
+  // just resumed.
+  clock_restart();
+}
+
+// ---- waiting and input --------------------------------------------------------------
+
+// The terminal and the signals' pipe are read only when ppoll says they hold something:
+// nothing else buffers input, and a tick then costs one ppoll and one write.
+void TerminalHost::wait_until(int64_t deadline_ns) {
+  Wake wake{};
+  for (;;) {
+    service(wake);
+    if (!clock_.held() && now_ns() >= deadline_ns) return;
+    int64_t until = decoder_.deadline();
+    if (!clock_.held()) until = std::min(until, clock_.real_ns(deadline_ns));
+    wake = sleep_until(until);
+  }
+}
+
+void TerminalHost::wait_key() {
+  Wake wake{};
+  for (;;) {
+    service(wake);
+    if (!clock_.held() && queued_codes() > 0) return;
+    wake = sleep_until(decoder_.deadline());
+  }
+}
+
+TerminalHost::Wake TerminalHost::sleep_until(int64_t real_deadline_ns) {
+  pollfd fds[2] = {{tty_, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
+  timespec timeout;
+  timespec* tp = nullptr;
+  if (real_deadline_ns != KeyDecoder::kNever) {
+    int64_t left = std::max<int64_t>(0, real_deadline_ns - monotonic_ns());
+    if (left > kLongWaitNs) left -= left / kShortenBy;
+    timeout = to_timespec(left);
+    tp = &timeout;
+  }
+  Wake wake{};
+  if (ppoll(fds, 2, tp, nullptr) > 0) {
+    wake.input = fds[0].revents != 0;
+    wake.signal = fds[1].revents != 0;
+  }
+  return wake;
+}
+
+void TerminalHost::service(Wake wake) {
+  signals::Pending p = signals::take_pending(wake.signal);
+  if (p.terminate) end_by(p.terminate);
+  if (p.suspend) suspend();
+  // Continued after a stop that could not be caught: the shell, or a program run meanwhile,
+  // may have changed the terminal's modes.
+  if (p.continued) take_back();
+  if (p.resized || p.continued) {
+    fit_to_terminal();
+    repaint();
+  }
+  if (wake.input) read_input();
+  KeyPress out[KeyDecoder::kMaxOut];
+  push(out, decoder_.expire(monotonic_ns(), out));
+}
+
+void TerminalHost::read_input() {
+  uint8_t buf[kReadChunk];
+  for (;;) {
+    ssize_t n = read(tty_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    // End of file or an error: the terminal has hung up.
+    if (n <= 0) end_by(SIGHUP);
+    int64_t t = monotonic_ns();
+    KeyPress out[KeyDecoder::kMaxOut];
+    for (ssize_t k = 0; k < n; ++k) push(out, decoder_.feed(buf[k], t, out));
+    // A short read took all there was; what comes later wakes the next poll.
+    if (size_t(n) < sizeof buf) return;
+  }
+}
+
+void TerminalHost::push(const KeyPress* presses, int n) {
+  // Keys typed while the game is held would act on a screen the player cannot see.
+  if (clock_.held()) return;
+  for (int k = 0; k < n; ++k) push_key(presses[k].codes, presses[k].n);
+}
+
+// ---- suspend and the end ------------------------------------------------------------
+
+void TerminalHost::suspend() {
+  hold(GameClock::suspended);
+  // The shell may have taken the terminal back already: giving it back must not stop the
+  // program with SIGTTOU, since the continue would then end that stop and not the suspend.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  give_back();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  signals::stop_self();
+  // Continued. The terminal may have changed size meanwhile, and its screen is not ours.
+  signals::take_pending(true);
+  take_back();
+  fit_to_terminal();
+  release(GameClock::suspended);
+  repaint();
+}
+
+// The terminal as it was found: attributes off, the cursor at the bottom left (where a
+// terminal without an alternate screen goes on) and shown, the keypad in its usual mode, the
+// user's screen, the start's mode. After what the terminal has not yet taken, within an
+// update's bound; past it, in its place, so that a terminal that takes output again gets
+// them: by a process of their own where its output is stopped (flow control). The mode is set
+// without waiting for the output to drain: a terminal that has stopped reading must not keep the
+// program from ending.
+void TerminalHost::give_back() {
+  writer_.release(out_);
+  out_ += writer_.profile().cup(lines_ - 1, 0);
+  out_ += modes_.leave;
+  std::string restore = out_;
+  if (!flush()) queue_restore(tty_, restore.data(), restore.size(), &restore_writer_);
+  tcsetattr(tty_, TCSANOW, &start_mode_);
+}
+
+// Every mode the program set at start, again: after a suspend, and after a stop it could not
+// catch, when the shell or another program may have changed them.
+void TerminalHost::take_back() {
+  // What the terminal never took from the last give-back is moot now.
+  cancel_later(restore_writer_);
+  tcsetattr(tty_, TCSANOW, &program_mode_);
+  out_ += modes_.enter;
+  cursor_state_ = -1;
+  flush();
+}
+
+void TerminalHost::close_terminal() {
+  if (!open_) return;
+  open_ = false;
+  give_back();
+}
+
+void TerminalHost::end_by(int signo) {
+  teardown::run();
+  signals::die_by(signo);
+}
+
+}  // namespace rx

@@ -1,0 +1,105 @@
+// The Host on a terminal that the session (terminal_session.h) has taken, driven with the
+// strings of its terminfo description: shows the screen model cell by cell, only what
+// changed, and never waits on the terminal without a bound; sets the terminal's modes and
+// gives them back; reads the tty's bytes itself and decodes them into key presses; waits on
+// absolute deadlines of the monotonic clock; answers resize, suspend and the signals that
+// end the program.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "hosts/common/game_clock.h"
+#include "hosts/terminal/colour_map.h"
+#include "hosts/terminal/glyph_map.h"
+#include "hosts/terminal/keys/key_decoder.h"
+#include "hosts/terminal/screen_fit.h"
+#include "hosts/terminal/term_profile.h"
+#include "hosts/terminal/tone_output.h"
+#include "hosts/terminal/tty_writer.h"
+#include "platform/console.h"
+#include "platform/host.h"
+
+namespace rx {
+
+class TerminalHost final : public Host {
+ public:
+  // tty is the terminal, open both ways and non-blocking, with its description loaded; the
+  // host puts it into program_mode and the program's modes at once. The speaker's changes go
+  // to tones, which outlives the host.
+  TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes, const termios& start_mode,
+               const termios& program_mode, ToneOutput& tones);
+
+  int64_t now_ns() override;
+  void present(const Screen& screen) override;
+  void wait_until(int64_t deadline_ns) override;
+  void wait_key() override;
+  void tone(int64_t t_ns, uint16_t divisor) override;
+  void write_stdout(const char* data, size_t n) override;
+
+  // Gives the terminal back; what the game wrote to standard output is kept for after.
+  void close_terminal();
+  const std::string& stdout_bytes() const { return stdout_; }
+  // Whether the last write found the terminal not taking output.
+  bool stalled() const { return stalled_; }
+
+  // How long one update may wait for a terminal that takes no more bytes: a slow link gets
+  // the whole frame, a frozen terminal or a stalled link loses it, and the game goes on.
+  static constexpr int64_t kStallNs = 1'000'000'000;
+
+ private:
+  // What every wake-up does: signals first, then every byte the tty holds.
+  struct Wake {
+    bool input;   // the terminal has bytes
+    bool signal;  // a signal wrote to its pipe
+  };
+  void service(Wake wake);
+  void read_input();
+  void push(const KeyPress* presses, int n);
+  Wake sleep_until(int64_t real_deadline_ns);
+
+  void fit_to_terminal();
+  void repaint();
+  void show_cursor(const Screen& screen);
+  bool flush();  // whether the terminal took the whole update
+  void give_back();
+  void take_back();
+  void show_too_small();
+  void suspend();
+  [[noreturn]] void end_by(int signo);
+
+  void hold(GameClock::Hold h);
+  void release(GameClock::Hold h);
+
+  int tty_;
+  bool open_ = true;
+  bool stalled_ = false;      // the last update found the terminal not reading
+  pid_t restore_writer_ = 0;  // writes the last give-back once output starts; 0 none
+  TermModes modes_;
+  termios start_mode_;
+  termios program_mode_;
+
+  Glyph glyphs_[256];
+  TtyWriter writer_;
+  std::string out_;  // the bytes of one update, written to the terminal at once
+  KeyDecoder decoder_;
+  GameClock clock_;
+  Placement place_{};
+  int lines_ = 0;
+  int cols_ = 0;
+
+  bool shown_valid_ = false;
+  uint64_t shown_serial_ = ~uint64_t(0);
+  uint32_t shown_bells_ = 0;
+  int cursor_state_ = -1;  // 0 hidden, 1 shown, -1 not known
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
+
+  ToneOutput& tones_;
+  uint16_t divisor_ = 0;  // the tone sounding, to silence and resume it across a hold
+  std::string stdout_;
+};
+
+}  // namespace rx

@@ -1,0 +1,189 @@
+#include "hosts/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "hosts/common/monotonic.h"
+#include "hosts/terminal/audio/audio.h"
+#include "hosts/terminal/signals.h"
+#include "hosts/terminal/teardown.h"
+#include "hosts/terminal/term_profile.h"
+#include "hosts/terminal/terminal_host.h"
+#include "hosts/terminal/terminfo.h"
+#include "hosts/terminal/text/visible_text.h"
+#include "hosts/terminal/tty_output.h"
+#include "platform/console.h"
+#include "platform/host.h"
+
+namespace rx {
+
+namespace {
+
+int refuse(const std::string& why) {
+  std::fprintf(stderr, "ringelix: %s\n", visible(why).c_str());
+  return 1;
+}
+
+// The speaker on the audio device, which the session opens and closes.
+class AudioTones final : public ToneOutput {
+ public:
+  void tone(int64_t t_ns, uint16_t divisor) override { audio_tone(t_ns, divisor); }
+};
+
+// What a crash's handler gives back: attributes off and the modes' leave strings, made at
+// start as long as this terminal's strings are, and the start's mode.
+struct CrashRestore {
+  int tty = -1;
+  pid_t writer = 0;
+  std::string bytes;
+  termios mode{};
+};
+CrashRestore crash_restore;
+
+// The undo steps, one for each thing taken.
+void close_tty(void* fd) {
+  close(*static_cast<int*>(fd));
+}
+void unload_terminfo(void*) {
+  terminfo::unload();
+}
+void uninstall_signals(void*) {
+  signals::uninstall();
+}
+void close_audio(void*) {
+  audio_close();
+}
+void kill_audio(void*) {
+  audio_kill_from_signal();
+}
+void give_terminal_back_from_signal(void*) {
+  queue_restore(crash_restore.tty, crash_restore.bytes.data(), crash_restore.bytes.size(),
+                &crash_restore.writer);
+  tcsetattr(crash_restore.tty, TCSANOW, &crash_restore.mode);
+}
+// The host gives back what it set; before it stands (it sets the modes as it starts), the
+// crash's restore does.
+void give_terminal_back(void* host) {
+  auto& h = *static_cast<std::optional<TerminalHost>*>(host);
+  if (h)
+    h->close_terminal();
+  else
+    give_terminal_back_from_signal(nullptr);
+}
+
+// Bytes for standard output or standard error, all of them, or false. A terminal gets them
+// within an update's bound, and none at all once it has stopped taking output: the exit
+// never waits on it. They go through a descriptor of the program's own, so that making it
+// non-blocking leaves the shell's untouched.
+bool write_out(int fd, const std::string& bytes, bool terminal_stalled) {
+  int own = -1;
+  if (isatty(fd)) {
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    own = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own >= 0) fd = own;
+  }
+  int64_t give_up = monotonic_ns() + (terminal_stalled ? 0 : TerminalHost::kStallNs);
+  bool whole = write_within(fd, bytes.data(), bytes.size(), give_up) == bytes.size();
+  int e = errno;
+  if (own >= 0) close(own);
+  errno = e;
+  return whole;
+}
+
+}  // namespace
+
+// Keys one at a time and unechoed, Enter as 13, no output translation (the writer positions
+// the cursor itself), and Ctrl-S a key that does nothing rather than one that stops the
+// game's output while its clock runs on. Ctrl-C and Ctrl-Z still signal.
+termios program_mode(termios mode) {
+  mode.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL);
+  mode.c_lflag |= ISIG;
+  mode.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+  mode.c_oflag &= ~tcflag_t(ONLCR);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+int run_on_terminal(int (*game_main)()) {
+  std::setlocale(LC_ALL, "");
+  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  // One descriptor for both ways, non-blocking: no write to the terminal may wait on it
+  // without a bound, and the host reads what is there.
+  static int tty = -1;
+  tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0)
+    return refuse(std::string("no terminal to play on: /dev/tty: ") + std::strerror(errno));
+  teardown::push(close_tty, nullptr, &tty);
+
+  // Each refusal gives back what was taken so far.
+  auto refuse_after = [](const std::string& why) {
+    teardown::run();
+    return refuse(why);
+  };
+  if (std::string why = terminfo::load(tty); !why.empty()) return refuse_after(why);
+  teardown::push(unload_terminfo, nullptr, nullptr);
+
+  termios start{};
+  if (tcgetattr(tty, &start) != 0)
+    return refuse_after(std::string("cannot set the terminal's mode: ") + std::strerror(errno));
+  signals::note_start();
+  if (!signals::install())
+    return refuse_after(std::string("cannot watch for signals: ") + std::strerror(errno));
+  teardown::push(uninstall_signals, nullptr, nullptr);
+
+  TermModes modes = load_term_modes();
+  TermProfile profile = load_term_profile();
+  crash_restore.tty = tty;
+  crash_restore.bytes = profile.sgr0 + modes.leave;
+  crash_restore.mode = start;
+
+  // Wake-ups on time to the microsecond, not within the kernel's default 50 us of slack.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  // No audio, whatever the reason, is a silent game.
+  audio_open();
+  teardown::push(close_audio, kill_audio, nullptr);
+  AudioTones tones;
+
+  std::optional<TerminalHost> host;
+  teardown::push(give_terminal_back, give_terminal_back_from_signal, &host);
+  int status;
+  try {
+    host.emplace(tty, utf8, std::move(profile), std::move(modes), start, program_mode(start),
+                 tones);
+    set_host(&*host);
+    status = game_main();
+  } catch (...) {
+    teardown::run();
+    throw;
+  }
+  // Where the terminal has no alternate screen (the Linux console), what the game drew last
+  // stays: its final clear, not the frame before it.
+  host->present(screen());
+  teardown::run();
+
+  std::string farewell = host->stdout_bytes();
+  // On a terminal the shell's prompt must not run into the farewell's last line.
+  if (!farewell.empty() && farewell.back() != '\n' && isatty(STDOUT_FILENO)) farewell += '\n';
+  if (!write_out(STDOUT_FILENO, farewell, host->stalled())) {
+    // A terminal that takes no output gets the message only where it has room for it.
+    const char* why = errno == EAGAIN ? "the terminal takes no output" : std::strerror(errno);
+    write_out(STDERR_FILENO, std::string("ringelix: write error: ") + visible(why) + "\n", true);
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace rx

@@ -1,0 +1,134 @@
+#include "hosts/terminal/tty_output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "hosts/common/monotonic.h"
+#include "hosts/terminal/signals.h"
+
+namespace rx {
+
+namespace {
+
+// Async-signal-safe: how much of it the terminal took without waiting.
+size_t write_now(int fd, const char* data, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = write(fd, data + done, n - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    done += size_t(k);
+  }
+  return done;
+}
+
+// How long the program waits for the writer below to be in its write.
+constexpr int kWriterReadyMs = 100;
+
+// Async-signal-safe. Writes data once the terminal takes output again, from a process of its
+// own, so that the program's end does not wait for it: outside the program's session (no
+// job control stops it, and the shell does not wait for it), with every signal at its
+// default and no descriptor but the terminal's. Its write blocks on a descriptor of its own,
+// which keeps the terminal's writes in order: the shell's prompt, written once the program
+// has ended, comes after it. The program waits a moment for it to be in that write. It ends
+// when the bytes are written or the terminal hangs up.
+pid_t write_later(int fd, const char* data, size_t n) {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return 0;
+  pid_t pid = _Fork();
+  if (pid < 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return 0;
+  }
+  if (pid > 0) {
+    close(ready[1]);
+    pollfd p = {ready[0], POLLIN, 0};
+    while (poll(&p, 1, kWriterReadyMs) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    return pid;
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
+  char path[32] = "/proc/self/fd/";
+  size_t len = 14;
+  char digits[12];
+  int count = 0;
+  for (unsigned v = unsigned(fd); v > 0 || count == 0; v /= 10)
+    digits[count++] = char('0' + v % 10);
+  while (count > 0) path[len++] = digits[--count];
+  path[len] = 0;
+  // Before it leaves the session: the terminal may have been opened as /dev/tty.
+  int own = open(path, O_WRONLY | O_NOCTTY);
+  if (own < 0) _exit(1);
+  setsid();
+  for (int k = 0; k < 1024; ++k)
+    if (k != own && k != ready[1]) close(k);
+  close_range(1024, ~0U, 0);
+  close(ready[1]);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = write(own, data + done, n - done);
+    if (k > 0) done += size_t(k);
+    if (k < 0 && errno != EINTR) _exit(1);
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+size_t write_within(int fd, const char* data, size_t n, int64_t give_up_ns) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = write(fd, data + done, n - done);
+    if (k > 0) {
+      done += size_t(k);
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    int64_t left = give_up_ns - monotonic_ns();
+    if (k < 0 && errno == EAGAIN && left > 0 && !signals::ending()) {
+      pollfd fds[2] = {{fd, POLLOUT, 0}, {signals::wake_fd(), POLLIN, 0}};
+      const timespec timeout = to_timespec(left);
+      // A signal's byte is taken here; what it noted waits for the host's next look.
+      if (ppoll(fds, 2, &timeout, nullptr) > 0 && fds[1].revents) signals::drain_wake();
+      continue;
+    }
+    break;
+  }
+  return done;
+}
+
+bool queue_restore(int fd, const char* data, size_t n, pid_t* later) {
+  int saved_errno = errno;
+  size_t done = write_now(fd, data, n);
+  if (done < n) {
+    // Whatever part went in is dropped too, and the whole sent again.
+    tcflush(fd, TCOFLUSH);
+    done = write_now(fd, data, n);
+    if (done < n && later) *later = write_later(fd, data + done, n - done);
+  }
+  errno = saved_errno;
+  return done == n;
+}
+
+void cancel_later(pid_t& later) {
+  if (later <= 0) return;
+  kill(later, SIGKILL);
+  while (waitpid(later, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  later = 0;
+}
+
+}  // namespace rx

@@ -1,0 +1,71 @@
+// Turns what the terminal shows into the next frame of the screen model with as few bytes
+// as the terminal description allows. Only the cells that look different are written, with
+// the cheapest cursor move, and an SGR only where it changes how a cell looks. Pure: the
+// terminal's strings come in a profile, the bytes go out into a buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hosts/terminal/colour_map.h"
+#include "hosts/terminal/glyph_map.h"
+#include "hosts/terminal/term_profile.h"
+#include "platform/console.h"
+
+namespace rx {
+
+class TtyWriter {
+ public:
+  TtyWriter(TermProfile profile, const Glyph* glyphs);
+
+  const TermProfile& profile() const { return p_; }
+
+  // The terminal's size, and where the model's top left cell stands on it.
+  void place(int lines, int cols, int top, int left);
+
+  // The terminal's screen and state are unknown (at start, after a resize or a suspend):
+  // the next frame clears it and draws everything.
+  void forget();
+
+  // Appends to out the bytes that make the terminal show s.
+  void frame(const Screen& s, std::string& out);
+
+  // SGR 0 and the default character set, before the terminal is handed back. The shell and
+  // the programs after the game expect them so.
+  void release(std::string& out);
+
+  // Leaves the terminal's cursor on the model's cell (row, col), from 0.
+  void park(int row, int col, std::string& out) { move_to(top_ + row, left_ + col, out); }
+
+  // Clears the terminal to its default colours and writes lines of plain text centred; for
+  // messages shown in place of the game.
+  void message(const char* const* lines, int n, std::string& out);
+
+ private:
+  struct Pen {
+    bool known = false;
+    int fg = -1;  // the terminal's colour number; -1 its default
+    int bg = -1;
+    bool bold = false;
+    bool rev = false;
+    bool acs = false;
+  };
+  Pen pen_for(const Cell& c) const;
+  bool blank(const Cell& c) const;
+  bool looks_same(const Cell& a, const Cell& b) const;
+  void use(const Pen& want, bool blank, std::string& out);
+  void move_to(int row, int col, std::string& out);
+  bool rewrite_gap(int row, int col, std::string& out);
+  void put(int row, int col, const Cell& c, std::string& out);
+  void clear_all(int bg, std::string& out);
+
+  TermProfile p_;
+  const Glyph* glyphs_;
+  int lines_ = kRows, cols_ = kCols, top_ = 0, left_ = 0;
+  Cell shown_[kRows][kCols];
+  bool shown_known_ = false;
+  Pen pen_;
+  int row_ = -1, col_ = -1;  // the terminal's cursor; -1 not known
+};
+
+}  // namespace rx

@@ -1,0 +1,16 @@
+// The web host's imports (page.h), handed on to the page (page.js).
+// Emscripten makes each import from a function's source: this version's library format
+// takes only the function keyword, no arrow or method.
+mergeInto(LibraryManager.library, {
+  rx_page_now_ms: function () { return rxPage.now(); },
+  rx_page_sleep: function (deadline_ms) {
+    return Asyncify.handleSleep((wakeUp) => rxPage.sleep(deadline_ms, wakeUp));
+  },
+  rx_page_next_event: function () { return rxPage.nextEvent(); },
+  rx_page_attach: function (cells, text) { rxPage.attach(cells, text); },
+  rx_page_show: function (text_len) { rxPage.show(text_len); },
+  rx_page_tone: function (t_ms, divisor) { rxPage.tone(t_ms, divisor); },
+  rx_page_stdout: function (data, n) { rxPage.stdout(data, n); },
+  rx_page_ended: function (status) { rxPage.ended(status); },
+  rx_page_game_ended: function (speed, points, level) { rxScores.gameEnded(speed, points, level); },
+});

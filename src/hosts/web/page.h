@@ -1,0 +1,51 @@
+// What the web host asks of its page (host_library.js): the browser's clock, a wait that
+// yields to the browser, the page's queue of events, the canvas, Web Audio and the farewell.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rx::page {
+
+// One event from the page's queue: its kind in the high half, its value in the low half.
+enum EventKind : int32_t {
+  kNoEvent = 0,
+  kChar = 1,    // a key that makes a character; the value is its code point
+  kScan = 2,    // a key that makes none; the value is its scan code
+  kHidden = 3,  // the tab was hidden
+  kShown = 4,   // the tab is visible again
+};
+constexpr int32_t event_kind(int32_t e) {
+  return e >> 16;
+}
+constexpr int32_t event_value(int32_t e) {
+  return e & 0xFFFF;
+}
+
+}  // namespace rx::page
+
+extern "C" {
+// The page's clock, performance.now(): milliseconds, monotonic.
+double rx_page_now_ms();
+// Hands the browser its thread until the page's clock reaches deadline_ms (Infinity: no
+// deadline) or an event comes. The only call that yields.
+void rx_page_sleep(double deadline_ms);
+// The oldest event of the page's queue, taken from it; kNoEvent when there is none.
+int32_t rx_page_next_event();
+// Where the page reads the screen from: 80x25 cells of three bytes (glyph, foreground,
+// background) and the screen's text (UTF-8, rows joined by newlines). Until the first
+// rx_page_show the page shows a cleared screen: blanks, light grey on black.
+void rx_page_attach(const uint8_t* cells, const char* text);
+// The cells and the text changed: text_len bytes of it are valid. The page draws them with
+// the display's next frame.
+void rx_page_show(size_t text_len);
+// A speaker change at page time t_ms: a divisor of 1193181 Hz, 0 for silence.
+void rx_page_tone(double t_ms, uint16_t divisor);
+// Bytes of standard output.
+void rx_page_stdout(const char* data, size_t n);
+// The program ended with status.
+void rx_page_ended(int status);
+// A game ended (the last life lost, or the victory screen left): its speed 1 to 8, its
+// points and the last level played, for the page's best scores.
+void rx_page_game_ended(int speed, int32_t points, int level);
+}
