@@ -4,13 +4,25 @@
 // storage that is switched off or full leaves the game playing and is said once.
 'use strict';
 
+const path = require('node:path');
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const lib = require('./lib');
+const {serve} = require('./server');
 
-let browser;
-before(async () => { browser = await lib.launch(); });
-after(async () => { await browser.close(); });
+// What is kept across a reload is tested on the page as a server serves it. Opened from
+// disk, Chromium under load now and then gives a document a localStorage that is not the
+// browser's: it reads empty, and what it writes reaches no other document. Seen here in 11 of
+// 160 reloads from file:// with the machine busy, in none of 160 from a server.
+let browser, server;
+before(async () => {
+  browser = await lib.launch();
+  server = await serve(path.dirname(lib.PAGE));
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
 
 const KEY = 'ringelix.scores';
 const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
@@ -35,15 +47,23 @@ async function loseAtSpeed8(page) {
 
 const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);
 
-// A tab's writes to localStorage reach the browser's own copy a little later, so a reload
-// right after one may not see it yet. A second tab of the same origin sees a value only once
-// it is there: wait for it to, before a reload.
-async function settled(watcher, key, value) {
-  const until = Date.now() + 10000;
-  while (await stored(watcher, key) !== value) {
-    if (Date.now() > until) throw new Error('localStorage ' + key + ' never became ' + value);
-    await new Promise((r) => setTimeout(r, 20));
-  }
+// A page's write to localStorage goes to the browser's own copy, which tells the other
+// documents of the origin with a storage event. A second tab that reads the value proves
+// nothing, as it may share the writer's renderer and its copy; its storage event comes only
+// once the browser holds the value, in any renderer. The watcher is the server's page of a
+// name it does not have: the origin's, without the game, so that it keeps nothing aside
+// itself.
+async function openWatcher(context) {
+  return lib.open(browser, {context, url: server.url('storage-watcher'), before_load: () => {
+    window.storageEvents = [];
+    addEventListener('storage', (e) => window.storageEvents.push([e.key, e.newValue]));
+  }});
+}
+async function reachedBrowser(watcher, key, value) {
+  await watcher.waitForFunction(
+      (k, v) => window.storageEvents.some(([key, value]) => key === k && value === v),
+      {timeout: 10000, polling: 50}, key, value)
+    .catch(() => { throw new Error('localStorage ' + key + ' never reached the browser as ' + value); });
 }
 const panelRows = (page) => page.$$eval('#scores-tables tr', (rows) => rows.map(
     (r) => [...r.cells].map((c) => c.textContent).join(' ') + (r.className ? ' <' + r.className + '>' : '')));
@@ -51,8 +71,8 @@ const panelRows = (page) => page.$$eval('#scores-tables tr', (rows) => rows.map(
 test('a lost game is kept, shown beside the screen, marked, read out, and kept across a reload',
      async () => {
   const context = await browser.createBrowserContext();
-  const watcher = await lib.open(browser, {context});
-  const page = await lib.open(browser, {context, viewport: WIDE});
+  const watcher = await openWatcher(context);
+  const page = await lib.open(browser, {context, viewport: WIDE, url: server.url('ringelix.html')});
   await lib.startGame(page);
   assert.equal(await page.$eval('#scores-tables', (e) => e.textContent), 'No games kept yet.');
   await loseAtSpeed8(page);
@@ -126,7 +146,7 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
   await lib.waitScreen(page, lib.isMenu, 'the menu');
 
   // After a reload: the same table, the last game still marked.
-  await settled(watcher, KEY, await stored(page));
+  await reachedBrowser(watcher, KEY, await stored(page));
   await page.reload();
   await page.waitForSelector('#scores-tables table');
   assert.deepEqual(await panelRows(page), rows);
@@ -136,12 +156,12 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
 
 test('a value the page cannot read is kept aside, never thrown away', async () => {
   const context = await browser.createBrowserContext();
-  const watcher = await lib.open(browser, {context});
-  const page = await lib.open(browser, {context, viewport: WIDE});
+  const watcher = await openWatcher(context);
+  const page = await lib.open(browser, {context, viewport: WIDE, url: server.url('ringelix.html')});
   const corrupt = '{"version": 1, "scores": [{"speed": 9';
   const future = '{"version": 2, "scores": {"8": [585]}}';
   await page.evaluate((k, v) => localStorage.setItem(k, v), KEY, corrupt);
-  await settled(watcher, KEY, corrupt);
+  await reachedBrowser(watcher, KEY, corrupt);
   await page.reload();
   await lib.startGame(page);
   assert.equal(await stored(page, KEY + '.bad'), corrupt, 'copied aside when read');
@@ -152,7 +172,7 @@ test('a value the page cannot read is kept aside, never thrown away', async () =
 
   // A newer page's value: kept under the next free key; the first one stays.
   await page.evaluate((k, v) => localStorage.setItem(k, v), KEY, future);
-  await settled(watcher, KEY, future);
+  await reachedBrowser(watcher, KEY, future);
   await page.reload();
   await page.waitForSelector('#start[data-ready]');
   assert.equal(await stored(page, KEY + '.bad'), corrupt);
