@@ -42,7 +42,7 @@ int common_final(uint8_t final_byte, KeyPress* out) {
   }
 }
 
-// "ESC [ n ~": the editing keys and the function keys, numbered as the VT220 did.
+// "ESC [ n ~": the editing keys and the function keys, by their usual numbers.
 int tilde_key(int n, KeyPress* out) {
   switch (n) {
     case 1:
@@ -71,7 +71,7 @@ int tilde_key(int n, KeyPress* out) {
   return 0;
 }
 
-// The keypad in application mode ("ESC O p" is its 0): the characters printed on its keys.
+// The keypad in application keypad mode ("ESC O p" is its 0): the characters on its keys.
 int keypad_key(uint8_t final_byte, KeyPress* out) {
   if (final_byte >= 'p' && final_byte <= 'y')
     return one(static_cast<uint8_t>('0' + (final_byte - 'p')), out);
@@ -247,9 +247,9 @@ int KeyDecoder::escape_intermediate(uint8_t byte, KeyPress* out) {
   return ground(byte, out);
 }
 
-// A control byte inside a sequence, as a terminal's own parser takes it: Escape abandons the
-// sequence for the next one, CAN and SUB cancel it, any other is swallowed with it and makes
-// it no key. False for a byte that is not a control.
+// A C0 control or DEL inside a sequence, as a terminal's parser takes it. ESC starts the next
+// sequence; CAN and SUB cancel this one; any other is swallowed and makes it no key. False
+// for a byte that is not a control.
 bool KeyDecoder::control_inside(uint8_t byte) {
   if (byte == 0x1B) {
     reset();
