@@ -288,7 +288,7 @@ AudioStats audio_stats() {
   timespec t;
   if (!o->stop.load() && pthread_getcpuclockid(o->thread, &clock) == 0 &&
       clock_gettime(clock, &t) == 0)
-    s.thread_cpu_ns = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    s.thread_cpu_ns = to_ns(t);
   return s;
 }
 
