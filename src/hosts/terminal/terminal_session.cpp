@@ -1,7 +1,6 @@
 #include "hosts/terminal/terminal_session.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -118,7 +117,7 @@ termios program_mode(termios mode) {
 
 int run_on_terminal(int (*game_main)()) {
   std::setlocale(LC_ALL, "");
-  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const bool utf8 = locale_is_utf8();
 
   // One descriptor for both ways, non-blocking: no write to the terminal may wait on it
   // without a bound, and the host reads what is there.
