@@ -17,7 +17,7 @@ int scan(uint8_t code, KeyPress* out) {
   return 1;
 }
 
-// The keys both sequence forms share: cursor keys, Home/End and F1..F4.
+// The final bytes CSI and SS3 share: cursor keys, Home/End and F1..F4.
 int common_final(uint8_t final_byte, KeyPress* out) {
   switch (final_byte) {
     case 'A':
@@ -110,7 +110,7 @@ bool opens_string(uint8_t b) {
   return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
 }
 
-// A modifier as terminals number them after a key's "1;": Shift is 2, up to all four at 16.
+// A key's modifier parameter, as in "1;m": 1 plus a bit each for Shift, Alt, Ctrl, Meta.
 bool is_modifier(int n) {
   return n >= 2 && n <= 16;
 }
@@ -164,7 +164,7 @@ int KeyDecoder::ground(uint8_t byte, KeyPress* out) {
     state_ = State::escape;
     return 0;
   }
-  // Ctrl-@ would be 0, half of a two-code key; the terminal's Backspace sends DEL.
+  // NUL (Ctrl-@) would be half of a two-code key. DEL is what Backspace sends.
   if (byte == kKeyExtended) return 0;
   if (byte == kDel) return one(kKeyBackspace, out);
   if (byte < 0x80) return one(byte, out);
@@ -315,7 +315,7 @@ int KeyDecoder::csi_bracket(uint8_t byte, KeyPress* out) {
 
 int KeyDecoder::ss3(uint8_t byte, KeyPress* out) {
   if (is_final(byte)) return foreign_ ? finish(0, out) : finish(finish_ss3(byte, out), out);
-  // Modifier digits some terminals put before the final byte.
+  // Modifier parameters some terminals put before SS3's final byte.
   if (byte >= 0x20 && byte <= 0x3F) return 0;
   if (control_inside(byte)) return 0;
   reset();
