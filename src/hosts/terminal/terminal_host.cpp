@@ -77,7 +77,7 @@ void TerminalHost::present(const Screen& s) {
   if (!open_ || clock_.held()) return;
   bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
   if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
-  show_cursor(s);
+  show_cursor(s.cursor_visible);
   writer_.frame(s, out_);
   if (s.cursor_visible) {
     cursor_x_ = s.cx;
@@ -99,20 +99,24 @@ bool TerminalHost::flush() {
   bool whole = write_within(tty_, out_.data(), out_.size(), give_up) == out_.size();
   out_.clear();
   stalled_ = !whole;
-  if (!whole) {
-    writer_.forget();
-    shown_valid_ = false;
-    cursor_state_ = -1;
-  }
+  if (!whole) forget_shown();
   return whole;
 }
 
-void TerminalHost::show_cursor(const Screen& s) {
-  int want = s.cursor_visible ? 1 : 0;
+void TerminalHost::show_cursor(bool shown) {
+  int want = shown ? 1 : 0;
   if (want != cursor_state_) {
     out_ += want ? modes_.show_cursor : modes_.hide_cursor;
     cursor_state_ = want;
   }
+}
+
+// What the terminal shows is not known: the next update draws everything and sets the
+// cursor's visibility again.
+void TerminalHost::forget_shown() {
+  writer_.forget();
+  shown_valid_ = false;
+  cursor_state_ = -1;
 }
 
 void TerminalHost::show_too_small() {
@@ -121,10 +125,7 @@ void TerminalHost::show_too_small() {
   int n = 0;
   for (const std::string& line : message)
     if (n < kMaxMessageLines) lines[n++] = line.c_str();
-  if (cursor_state_ != 0) {
-    out_ += modes_.hide_cursor;
-    cursor_state_ = 0;
-  }
+  show_cursor(false);
   writer_.message(lines, n, out_);
   flush();
 }
@@ -132,9 +133,7 @@ void TerminalHost::show_too_small() {
 // Everything again: after a resize, after the program was continued, when the terminal
 // comes back from too small.
 void TerminalHost::repaint() {
-  writer_.forget();
-  shown_valid_ = false;
-  cursor_state_ = -1;
+  forget_shown();
   if (clock_.held_by(GameClock::too_small)) {
     show_too_small();
     return;

@@ -61,7 +61,8 @@ class TerminalHost final : public Host {
 
   void fit_to_terminal();
   void repaint();
-  void show_cursor(const Screen& screen);
+  void show_cursor(bool shown);
+  void forget_shown();
   bool flush();  // whether the terminal took the whole update
   void give_back();
   void take_back();

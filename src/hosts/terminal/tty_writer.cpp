@@ -95,13 +95,17 @@ bool TtyWriter::looks_same(const Cell& a, const Cell& b) const {
   return false;
 }
 
+// sgr0 need not leave the line-drawing set: rmacs first, where it is in.
+void TtyWriter::reset_pen(std::string& out) {
+  if (pen_.acs) out += p_.rmacs;
+  out += p_.sgr0;
+  pen_ = Pen{};
+  pen_.known = true;
+}
+
 void TtyWriter::use(const Pen& want, bool is_blank, std::string& out) {
-  if (!pen_.known || (pen_.bold && !want.bold && !is_blank) || (pen_.rev && !want.rev)) {
-    if (pen_.acs) out += p_.rmacs;
-    out += p_.sgr0;
-    pen_ = Pen{};
-    pen_.known = true;
-  }
+  if (!pen_.known || (pen_.bold && !want.bold && !is_blank) || (pen_.rev && !want.rev))
+    reset_pen(out);
   if (want.bold && !pen_.bold && !is_blank) {
     out += p_.bold;
     pen_.bold = true;
@@ -182,10 +186,7 @@ void TtyWriter::clear_all(int bg, std::string& out) {
   Cell blank_cell{' ', 7, static_cast<uint8_t>(bg)};
   if (p_.bce || bg < 0) {
     if (bg < 0) {
-      if (pen_.acs) out += p_.rmacs;
-      out += p_.sgr0;
-      pen_ = Pen{};
-      pen_.known = true;
+      reset_pen(out);
     } else {
       use(pen_for(blank_cell), true, out);
     }
@@ -261,9 +262,8 @@ void TtyWriter::frame(const Screen& s, std::string& out) {
 }
 
 void TtyWriter::release(std::string& out) {
-  if (pen_.acs) out += p_.rmacs;
-  out += p_.sgr0;
-  pen_ = Pen{};
+  reset_pen(out);
+  pen_.known = false;  // the shell and the programs after the game may change it
 }
 
 void TtyWriter::message(const char* const* lines, int n, std::string& out) {

@@ -53,6 +53,7 @@ class TtyWriter {
   Pen pen_for(const Cell& c) const;
   bool blank(const Cell& c) const;
   bool looks_same(const Cell& a, const Cell& b) const;
+  void reset_pen(std::string& out);
   void use(const Pen& want, bool blank, std::string& out);
   void move_to(int row, int col, std::string& out);
   bool rewrite_gap(int row, int col, std::string& out);
