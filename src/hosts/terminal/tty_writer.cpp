@@ -28,8 +28,8 @@ constexpr Cell kUnknownCell{0xFF, 0, 0xFF};
 constexpr int kMaxRewrittenGap = 4;
 
 // Clearing the terminal first and drawing only what is not blank pays once more than half
-// the screen changed and more than half of the new one is black blanks: the clear is a few
-// bytes, the blanks it spares are at least a quarter of the screen.
+// the screen changed and more than half of the new one is black blanks. The clear is a few
+// bytes; the blanks it spares are at least a quarter of the screen.
 constexpr int kHalfTheScreen = kRows * kCols / 2;
 
 // Ending a row with one el (a move, the pen, then "ESC [ K") pays only when at least this
