@@ -1,6 +1,6 @@
-// The clock behind delay, on the host's monotonic clock, on an absolute schedule: each wait
-// ends at the deadline of the wait before it plus what it asks for, so that late wake-ups and
-// the work between two waits are taken from the next wait instead of adding up.
+// The clock behind delay, on the host's monotonic clock, on an absolute schedule. Each wait
+// ends at the deadline of the wait before it plus what it asks for. So late wake-ups and the
+// work between two waits are taken from the next wait instead of adding up.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// The one seam between the platform services and the outside world. Every
-// service (screen, keys, speaker, clock, standard output) reaches the machine
-// only through the Host installed with set_host(); the game never sees it.
+// What the platform's models ask of the machine: the interface every host implements.
+// Every service (screen, keys, speaker, clock, standard output) reaches the machine only
+// through the Host installed with set_host(). The game never sees it: it calls the seam,
+// platform.h.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,10 @@ class Host {
   // Collect typed keys until the key queue holds at least one code.
   virtual void wait_key() = 0;
 
-  // The speaker changed: divisor of the 1193181 Hz clock, 0 for silence, stamped with the
-  // time the change is due on the clock's schedule. That is never after now_ns(), never more
-  // than kCatchUpNs before it, and never before an earlier stamp; a host that holds its clock
-  // calls clock_restart() on release, so that no stamp falls before the release.
+  // The speaker changed: divisor of the 1193181 Hz clock, 0 for silence. t_ns is when the
+  // change is due on the clock's schedule: never after now_ns(), never more than kCatchUpNs
+  // before it, never before an earlier stamp. A host that holds its clock calls
+  // clock_restart() on release, so that no stamp falls before the release.
   virtual void tone(int64_t t_ns, uint16_t divisor) = 0;
 
   // Bytes for standard output (the farewell).

@@ -13,9 +13,10 @@ void textcolor(int c);       // takes c modulo 16
 void textbackground(int c);  // takes c modulo 8
 void clrscr();               // blanks every cell in the current colours; cursor to (1, 1)
 void gotoxy(int x, int y);   // ignores a position off the screen
-// Formats as printf does, at most 255 bytes, and writes them at the cursor: 7 rings, 8 steps
-// back (not past column 1), 10 moves down, 13 returns to column 1, any other byte is a glyph
-// of code page 437 (0 shows blank). After column 80 it wraps; below row 25 it scrolls.
+// Formats as printf does, at most 255 bytes, and writes them at the cursor. BEL (7) rings,
+// BS (8) steps back (not past column 1), LF (10) moves down, CR (13) returns to column 1.
+// Any other byte is a code page 437 glyph (0 shows blank). After column 80 it wraps; below
+// row 25 it scrolls.
 int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void _setcursortype(int type);  // 0 hides the cursor, anything else shows it
 

@@ -11,9 +11,9 @@ uint16_t divisor = 0;
 
 void change(uint16_t d) {
   divisor = d;
-  // The time the change is due, not the time the program woke to make it: the audio output
-  // places it on its timeline to the sample however late the program runs, and a change
-  // never trails the clock by more than the schedule makes good.
+  // Stamped with the time the change is due, not the time the program woke to make it. The
+  // audio output places it on its timeline to the sample, however late the program runs. A
+  // stamp never trails the clock by more than the schedule makes good (kCatchUpNs).
   host().tone(schedule_ns(), d);
 }
 }  // namespace

@@ -1,8 +1,8 @@
 // The best-scores file on disk: $XDG_STATE_HOME/ringelix/scores, or
 // ~/.local/state/ringelix/scores. It is read only when it is a regular file of a readable
-// size, replaced only by a rename of a complete, synced copy, and changed only under an
-// exclusive lock on scores.lock beside it, taken with a bound. A file that is not a score
-// table is never written over: a regular one is moved aside to scores.bad first.
+// size. It is replaced only by renaming a complete, fsynced copy over it, and changed only
+// under an exclusive lock on scores.lock beside it, waited for with a bound. A file that is
+// not a score table is never written over: a regular one is moved aside to scores.bad first.
 #pragma once
 
 #include <string>
@@ -52,9 +52,9 @@ struct Kept {
   std::string moved_to;
 };
 
-// Adds r to the table on disk: creates the directory (mode 0700, parents as needed), takes
-// the lock, reads, adds, writes a new copy and renames it over the old one, syncs the
-// directory, lets the lock go.
+// Adds r to the table on disk. Creates the directory (mode 0700, parents as needed), takes
+// the lock, reads, adds, writes a new copy, renames it over the old one, fsyncs the
+// directory and lets the lock go.
 Kept keep(const Place& place, const Record& r, int kept_per_speed = kKeptPerSpeed);
 
 }  // namespace rx::scores

@@ -80,7 +80,7 @@ void VtModel::feed(const std::string& s) {
       wrap_pending = false;
       col = 0;
       ++k;
-    } else if (c == 0x0e || c == 0x0f) {  // shift out to the line-drawing set, and in
+    } else if (c == 0x0e || c == 0x0f) {  // SO switches to the line-drawing set, SI back
       acs = c == 0x0e;
       ++k;
     } else {

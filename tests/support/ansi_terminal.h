@@ -11,15 +11,15 @@
 
 namespace rx {
 
-// The strings of a terminal with 16 colours (or 8, or none) that draws lines by designating
-// the line-drawing set.
+// The strings of a terminal with 16 colours (or 8, or none) whose smacs designates the
+// line-drawing set as G0 (ESC ( 0).
 TermProfile ansi_profile(ColourDepth depth, bool bce, bool xenl);
 
 // A terminal of the given size. It knows cursor moves, SGR, UTF-8, and erase in line and in
 // display (in the current background where it has bce, never in reverse video). It draws
-// lines in the line-drawing set, designated with ESC ( or shifted to. At the right margin it
-// wraps (a delayed wrap where it has xenl) and scrolls at the bottom. A byte or sequence it
-// does not know fails the test.
+// ACS characters from the line-drawing set, designated with ESC ( 0 or switched to with SO.
+// At the right margin it wraps (a pending wrap where it has xenl) and scrolls at the bottom.
+// A byte or sequence it does not know fails the test.
 struct VtModel {
   struct Kind {
     int lines, cols;

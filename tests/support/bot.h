@@ -1,8 +1,8 @@
-// A player for whole games, driven by the headless host: at the end of every tick of play it
-// presses the cursor key for the next tick, and it answers the boxes and the menu. It steers
-// along the shortest path to the goody on which every cell is free by the time the head gets
-// there, if the snake can still reach its own tail afterwards; otherwise it takes the move
-// that leaves it the most room.
+// A player for whole games, driven by the headless host. At the end of every tick of play it
+// presses the cursor key for the next tick, and it answers the boxes and the menu. It takes
+// the shortest path to the goody on which each cell is free when the head gets there, if the
+// snake can still reach its own tail afterwards. Otherwise it takes the move that leaves it
+// the most room.
 #pragma once
 
 #include <cstdint>

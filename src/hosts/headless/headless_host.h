@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/wait_hook.h"
 
 namespace rx {
 
@@ -35,7 +36,7 @@ constexpr int64_t kMs = 1000000;
 
 class HeadlessHost : public Host {
  public:
-  enum class Wait { delay, key };
+  using Wait = WaitKind;
   // Called at every wait with what the game waits for; it may push keys (push_key) or throw.
   using Driver = std::function<void(HeadlessHost&, Wait)>;
 

@@ -13,8 +13,8 @@ Glyph ascii(char c) {
   return {Glyph::Kind::ascii, static_cast<char32_t>(c)};
 }
 
-// The box characters, single and double, onto the terminal's single lines: a box framed in
-// single lines still reads as a box.
+// The box-drawing characters, single and double, onto the ACS's single lines: a box framed
+// in single lines still reads as a box.
 Glyph box_fallback(char32_t u) {
   switch (u) {
     case 0x2500:

@@ -1,6 +1,5 @@
-// How a code page 437 byte is drawn on a terminal: its Unicode character where the locale is
-// UTF-8; elsewhere a line-drawing character of the terminal or plain ASCII, chosen byte by
-// byte as the nearest the terminal has.
+// How a code page 437 byte is drawn on a terminal: its Unicode character where the locale
+// is UTF-8; elsewhere the nearest of the terminal's ACS characters or plain ASCII.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,7 @@ namespace rx {
 struct Glyph {
   enum class Kind : uint8_t {
     unicode,       // value: the code point
-    line_drawing,  // value: the VT100 line-drawing letter ('q', 'x', 'l', ...)
+    line_drawing,  // value: the ACS letter ('q', 'x', 'l', ...), drawn between smacs and rmacs
     ascii,         // value: the character
     solid,         // a reversed blank: a block in the foreground colour on any terminal
   };

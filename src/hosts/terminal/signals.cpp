@@ -64,8 +64,9 @@ std::atomic<int> pending_terminate{0};
 std::atomic<int> pending_suspend{0};
 std::atomic<int> pending_resize{0};
 std::atomic<int> pending_continue{0};
-// Which came last, a suspend or a continue: numbers from one count, so that a stop the program
-// asks for itself never follows the continue that ended the stop it was meant for.
+// Which came last, SIGTSTP or SIGCONT, numbered from one counter. A SIGCONT after the
+// SIGTSTP means the process was stopped and continued already: stopping it again would wait
+// for a SIGCONT that never comes.
 std::atomic<int> events{0};
 std::atomic<int> suspend_event{0};
 std::atomic<int> continue_event{0};

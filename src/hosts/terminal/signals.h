@@ -1,10 +1,11 @@
 // The signals a program that holds the terminal must answer. Every signal whose default
-// action would end the program is caught, except those ignored at start (they stay ignored).
-// Asked to end (Ctrl-C, kill, a timer, a lost pipe...), a handler only notes the signal and
-// wakes the host's wait (a byte on a pipe); the host then gives the terminal back and ends by
-// the same signal. Signals that mean the program is broken (a crash, abort, a limit reached)
-// run the async-signal-safe forms of the session's undo steps (teardown.h), on a stack of
-// their own and on any thread, and then end the program by the signal's default action.
+// action ends the program is caught, unless it was ignored at start.
+// A request to end (SIGINT, SIGTERM, SIGHUP, SIGPIPE, a timer...) is only noted: the handler
+// writes a byte to a self-pipe that wakes the host, which gives the terminal back and ends
+// by the same signal.
+// A signal that dumps core (a fault, SIGABRT, SIGQUIT, a resource limit) may come on any
+// thread. Its handler runs on the alternate signal stack, runs the undo steps'
+// async-signal-safe forms (teardown.h) and ends by the signal's default action.
 #pragma once
 
 #include <csignal>
@@ -38,9 +39,9 @@ void drain_wake();
 // Whether a signal asks the program to end; for waits that must then stop at once.
 bool ending();
 
-// Stops the program as the terminal's suspend key would (the terminal must already be given
-// back); returns when the program is continued, at once when it was continued after the
-// suspend was asked for.
+// Stops the process by SIGTSTP's default action, as the suspend key would. The terminal
+// must be given back first. Returns on SIGCONT, or at once when a SIGCONT already came after
+// the suspend was asked for.
 void stop_self();
 
 // Ends the program by signo with its default action, as if no handler had been installed.

@@ -1,14 +1,14 @@
-// The session's undo steps: each thing the session takes (the tty, the terminal description,
-// the signal handlers, the audio, the terminal's modes) pushes the step that gives it back,
-// and every way out runs the steps once, newest first. A crash's handler runs the steps'
-// async-signal-safe forms instead; a step already run, or being run, is not run again.
+// The session's undo stack. Each thing the session takes (the tty, the terminal
+// description, the signal handlers, the audio, the terminal's modes) pushes the step that
+// gives it back. Every way out runs the steps once, newest first. A fault's handler runs
+// their async-signal-safe forms instead. A step already run, or being run, is not run again.
 #pragma once
 
 namespace rx::teardown {
 
 using Undo = void (*)(void* arg);
 
-// from_signal may be null: that step is left to the kernel when the program crashes.
+// from_signal may be null: the kernel gives that thing back when the process dies.
 void push(Undo undo, Undo from_signal, void* arg);
 
 // Every step not yet run, newest first.

@@ -25,7 +25,7 @@ TermProfile load_term_profile() {
   p.clear = str("clear");
   p.el = str("el");
   p.cub1 = str("cub1");
-  // The newline's cub1 on some descriptions would move down too.
+  // cub1 is used only where it is a backspace: on some descriptions it also moves down.
   if (p.cub1 != "\b") p.cub1.clear();
   if (p.depth != ColourDepth::none) {
     for (int n = 0; n < (p.depth == ColourDepth::sixteen ? 16 : 8); ++n)
@@ -40,8 +40,8 @@ TermProfile load_term_profile() {
 TermModes load_term_modes() {
   using terminfo::str;
   TermModes m;
-  // enacs: where the line-drawing set is switched in by shift-out, it must first be named.
-  // Insert mode off and wrapping at the margin on, whatever the last program left.
+  // enacs: where smacs is shift-out (SO), the line-drawing set must first be designated G1.
+  // rmir and smam: insert mode off and auto-margins on, whatever the last program left.
   m.enter = str("smcup") + str("enacs") + str("rmir") + str("smam") + str("smkx");
   m.leave = str("cnorm") + str("rmkx") + str("rmcup");
   m.hide_cursor = str("civis");

@@ -1,7 +1,7 @@
-// The terminal description's strings for drawing and for the terminal's modes, read once
-// the description is loaded (terminfo::load). Plain values, copied out of the description
-// without their padding: nothing refers to its memory once it is unloaded; the writer and
-// the host each keep their copy, and tests build profiles of their own without one.
+// The terminfo strings for drawing and for the terminal's modes, copied out without their
+// padding once the description is loaded (terminfo::load). They are owned strings: nothing
+// refers to terminfo's memory after it is unloaded. The writer and the host each keep a
+// copy; tests build profiles by hand.
 #pragma once
 
 #include <string>
@@ -21,8 +21,8 @@ struct NumericCapability {
 // What the tty writer draws with.
 struct TermProfile {
   ColourDepth depth = ColourDepth::none;
-  bool bce = false;   // erasing fills with the current background, not the default one
-  bool xenl = false;  // the last column can be written without the line wrapping at once
+  bool bce = false;   // back colour erase: an erase fills with the current background
+  bool xenl = false;  // pending wrap: writing the last column does not wrap until the next
   std::string sgr0, bold, rev, smacs, rmacs, clear, el, cub1;
   std::string setaf[16];  // by the terminal's colour number
   std::string setab[8];
@@ -31,14 +31,14 @@ struct TermProfile {
 };
 TermProfile load_term_profile();
 
-// What the program switches on for its run, and what gives the terminal back: at start and
-// end, around a suspend, and again after the program was stopped and continued, since the
-// shell or another program may have changed them meanwhile.
+// The modes the program sets for its run, and the strings that give them back. Sent at
+// start and end, around a suspend, and again on SIGCONT: the shell or another program may
+// have changed them meanwhile.
 struct TermModes {
-  // The program's own screen, line drawing ready, insert mode off, wrapping on, the keypad
-  // in application mode.
+  // smcup enacs rmir smam smkx: the alternate screen, ACS enabled, insert mode off,
+  // auto-margins on, keypad transmit mode.
   std::string enter;
-  // The cursor shown, the keypad in its usual mode, the user's screen.
+  // cnorm rmkx rmcup: the cursor shown, keypad transmit mode off, the normal screen.
   std::string leave;
   std::string hide_cursor;
   std::string show_cursor;

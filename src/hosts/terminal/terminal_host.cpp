@@ -21,9 +21,9 @@ namespace rx {
 
 namespace {
 
-// The kernel lets a poll sleep a thousandth of its timeout too long; a wait longer than
-// kLongWaitNs stops short by twice that (1/kShortenBy) and then waits the rest, which is
-// short enough to be exact.
+// The kernel lets a poll oversleep by up to a thousandth of its timeout. A wait longer than
+// kLongWaitNs aims short by twice that (1/kShortenBy), then waits out the rest, which is short
+// enough to be exact.
 constexpr int64_t kLongWaitNs = 100'000'000;
 constexpr int64_t kShortenBy = 500;
 
@@ -77,7 +77,7 @@ void TerminalHost::present(const Screen& s) {
   if (!open_ || clock_.held()) return;
   bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
   if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
-  show_cursor(s);
+  show_cursor(s.cursor_visible);
   writer_.frame(s, out_);
   if (s.cursor_visible) {
     cursor_x_ = s.cx;
@@ -91,28 +91,32 @@ void TerminalHost::present(const Screen& s) {
   flush();
 }
 
-// Writes the update to the terminal, waiting at most kStallNs in all for it to take the
-// bytes, and not at all once it has stopped taking them, or when a signal asks the program
-// to end. What it did not take is lost: the next update draws everything again.
+// Writes the update, waiting at most kStallNs in all. It does not wait once the terminal
+// has stalled, nor when a signal asks the program to end. What the terminal did not take is
+// lost, and the next update draws everything again.
 bool TerminalHost::flush() {
   int64_t give_up = monotonic_ns() + (stalled_ ? 0 : kStallNs);
   bool whole = write_within(tty_, out_.data(), out_.size(), give_up) == out_.size();
   out_.clear();
   stalled_ = !whole;
-  if (!whole) {
-    writer_.forget();
-    shown_valid_ = false;
-    cursor_state_ = -1;
-  }
+  if (!whole) forget_shown();
   return whole;
 }
 
-void TerminalHost::show_cursor(const Screen& s) {
-  int want = s.cursor_visible ? 1 : 0;
+void TerminalHost::show_cursor(bool shown) {
+  int want = shown ? 1 : 0;
   if (want != cursor_state_) {
     out_ += want ? modes_.show_cursor : modes_.hide_cursor;
     cursor_state_ = want;
   }
+}
+
+// What the terminal shows is not known: the next update draws everything and sets the
+// cursor's visibility again.
+void TerminalHost::forget_shown() {
+  writer_.forget();
+  shown_valid_ = false;
+  cursor_state_ = -1;
 }
 
 void TerminalHost::show_too_small() {
@@ -121,10 +125,7 @@ void TerminalHost::show_too_small() {
   int n = 0;
   for (const std::string& line : message)
     if (n < kMaxMessageLines) lines[n++] = line.c_str();
-  if (cursor_state_ != 0) {
-    out_ += modes_.hide_cursor;
-    cursor_state_ = 0;
-  }
+  show_cursor(false);
   writer_.message(lines, n, out_);
   flush();
 }
@@ -132,9 +133,7 @@ void TerminalHost::show_too_small() {
 // Everything again: after a resize, after the program was continued, when the terminal
 // comes back from too small.
 void TerminalHost::repaint() {
-  writer_.forget();
-  shown_valid_ = false;
-  cursor_state_ = -1;
+  forget_shown();
   if (clock_.held_by(GameClock::too_small)) {
     show_too_small();
     return;
@@ -142,8 +141,8 @@ void TerminalHost::repaint() {
   present(screen());
 }
 
-// The host keeps no picture of the terminal's own, only of the 80x25 screen: its memory does
-// not grow with the terminal's size, however large.
+// Only the 80x25 screen is kept, never the whole terminal: memory does not grow with the
+// terminal's size.
 void TerminalHost::fit_to_terminal() {
   winsize ws{};
   if (ioctl(tty_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -182,8 +181,8 @@ void TerminalHost::release(GameClock::Hold h) {
 
 // ---- waiting and input --------------------------------------------------------------
 
-// The terminal and the signals' pipe are read only when ppoll says they hold something:
-// nothing else buffers input, and a tick then costs one ppoll and one write.
+// The tty and the self-pipe are read only when ppoll says they hold something: nothing
+// else buffers input, and a tick costs one ppoll and one write.
 void TerminalHost::wait_until(int64_t deadline_ns) {
   Wake wake{};
   for (;;) {
@@ -226,8 +225,8 @@ void TerminalHost::service(Wake wake) {
   signals::Pending p = signals::take_pending(wake.signal);
   if (p.terminate) end_by(p.terminate);
   if (p.suspend) suspend();
-  // Continued after a stop that could not be caught: the shell, or a program run meanwhile,
-  // may have changed the terminal's modes.
+  // SIGCONT after a stop the program does not catch (SIGSTOP, SIGTTOU...): the shell or a
+  // program run meanwhile may have changed the terminal's modes.
   if (p.continued) take_back();
   if (p.resized || p.continued) {
     fit_to_terminal();
@@ -264,8 +263,8 @@ void TerminalHost::push(const KeyPress* presses, int n) {
 
 void TerminalHost::suspend() {
   hold(GameClock::suspended);
-  // The shell may have taken the terminal back already: giving it back must not stop the
-  // program with SIGTTOU, since the continue would then end that stop and not the suspend.
+  // The shell may already have made its process group the foreground one. Then writing and
+  // tcsetattr would raise SIGTTOU, whose stop the SIGCONT would end instead of the suspend.
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
@@ -273,7 +272,7 @@ void TerminalHost::suspend() {
   give_back();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   signals::stop_self();
-  // Continued. The terminal may have changed size meanwhile, and its screen is not ours.
+  // Continued. The terminal may have been resized, and what it shows is not ours.
   signals::take_pending(true);
   take_back();
   fit_to_terminal();
@@ -281,13 +280,12 @@ void TerminalHost::suspend() {
   repaint();
 }
 
-// The terminal as it was found: attributes off, the cursor at the bottom left (where a
-// terminal without an alternate screen goes on) and shown, the keypad in its usual mode, the
-// user's screen, the start's mode. After what the terminal has not yet taken, within an
-// update's bound; past it, in its place, so that a terminal that takes output again gets
-// them: by a process of their own where its output is stopped (flow control). The mode is set
-// without waiting for the output to drain: a terminal that has stopped reading must not keep the
-// program from ending.
+// The terminal as it was found: sgr0 and rmacs, the cursor at the bottom left (where a
+// terminal without an alternate screen goes on), the modes' leave strings, the start's
+// termios. The bytes go after the pending output within an update's bound. Past the bound
+// queue_restore puts them in its place, by a child process while flow control stops output.
+// TCSANOW, not TCSADRAIN: a terminal that stopped reading must not keep the program from
+// ending.
 void TerminalHost::give_back() {
   writer_.release(out_);
   out_ += writer_.profile().cup(lines_ - 1, 0);
@@ -297,8 +295,8 @@ void TerminalHost::give_back() {
   tcsetattr(tty_, TCSANOW, &start_mode_);
 }
 
-// Every mode the program set at start, again: after a suspend, and after a stop it could not
-// catch, when the shell or another program may have changed them.
+// Every mode the program set at start, again: after a suspend, and on SIGCONT after any
+// other stop, when the shell or another program may have changed them.
 void TerminalHost::take_back() {
   // What the terminal never took from the last give-back is moot now.
   cancel_later(restore_writer_);

@@ -1,9 +1,8 @@
-// The Host on a terminal that the session (terminal_session.h) has taken, driven with the
-// strings of its terminfo description: shows the screen model cell by cell, only what
-// changed, and never waits on the terminal without a bound; sets the terminal's modes and
-// gives them back; reads the tty's bytes itself and decodes them into key presses; waits on
-// absolute deadlines of the monotonic clock; answers resize, suspend and the signals that
-// end the program.
+// The Host on the terminal the session (terminal_session.h) has taken, driven by its
+// terminfo strings. It draws only the cells that changed, and no write waits without a
+// bound. It sets the terminal's modes and gives them back. It reads the tty's bytes and
+// decodes them into key presses. It waits on absolute deadlines of the monotonic clock, and
+// answers SIGWINCH, job control and the signals that end the program.
 #pragma once
 
 #include <termios.h>
@@ -26,9 +25,9 @@ namespace rx {
 
 class TerminalHost final : public Host {
  public:
-  // tty is the terminal, open both ways and non-blocking, with its description loaded; the
-  // host puts it into program_mode and the program's modes at once. The speaker's changes go
-  // to tones, which outlives the host.
+  // tty: the terminal, open read-write and non-blocking, its description loaded. The host
+  // sets program_mode and the modes' enter strings at once. Tone changes go to tones, which
+  // outlives the host.
   TerminalHost(int tty, bool utf8, TermProfile profile, TermModes modes, const termios& start_mode,
                const termios& program_mode, ToneOutput& tones);
 
@@ -62,7 +61,8 @@ class TerminalHost final : public Host {
 
   void fit_to_terminal();
   void repaint();
-  void show_cursor(const Screen& screen);
+  void show_cursor(bool shown);
+  void forget_shown();
   bool flush();  // whether the terminal took the whole update
   void give_back();
   void take_back();

@@ -1,7 +1,6 @@
 #include "hosts/terminal/terminal_session.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -41,8 +40,8 @@ class AudioTones final : public ToneOutput {
   void tone(int64_t t_ns, uint16_t divisor) override { audio_tone(t_ns, divisor); }
 };
 
-// What a crash's handler gives back: attributes off and the modes' leave strings, made at
-// start as long as this terminal's strings are, and the start's mode.
+// What a fault's handler gives back, made at start since a handler cannot allocate: sgr0
+// and the modes' leave strings, and the start's termios.
 struct CrashRestore {
   int tty = -1;
   pid_t writer = 0;
@@ -72,8 +71,8 @@ void give_terminal_back_from_signal(void*) {
                 &crash_restore.writer);
   tcsetattr(crash_restore.tty, TCSANOW, &crash_restore.mode);
 }
-// The host gives back what it set; before it stands (it sets the modes as it starts), the
-// crash's restore does.
+// Once the host stands, it gives back what it set. Before that (its constructor sets the
+// modes), the fault's restore does.
 void give_terminal_back(void* host) {
   auto& h = *static_cast<std::optional<TerminalHost>*>(host);
   if (h)
@@ -82,10 +81,10 @@ void give_terminal_back(void* host) {
     give_terminal_back_from_signal(nullptr);
 }
 
-// Bytes for standard output or standard error, all of them, or false. A terminal gets them
-// within an update's bound, and none at all once it has stopped taking output: the exit
-// never waits on it. They go through a descriptor of the program's own, so that making it
-// non-blocking leaves the shell's untouched.
+// Writes all the bytes to standard output or standard error, or returns false. A terminal
+// gets them within an update's bound, and none once it has stalled: the exit never waits on
+// it. A terminal is written through a descriptor of the program's own: O_NONBLOCK on it
+// leaves the shell's open file description untouched.
 bool write_out(int fd, const std::string& bytes, bool terminal_stalled) {
   int own = -1;
   if (isatty(fd)) {
@@ -103,9 +102,9 @@ bool write_out(int fd, const std::string& bytes, bool terminal_stalled) {
 
 }  // namespace
 
-// Keys one at a time and unechoed, Enter as 13, no output translation (the writer positions
-// the cursor itself), and Ctrl-S a key that does nothing rather than one that stops the
-// game's output while its clock runs on. Ctrl-C and Ctrl-Z still signal.
+// Non-canonical and unechoed: keys byte by byte, Enter as CR. No ONLCR: the writer positions
+// the cursor itself. No IXON: Ctrl-S is a key, not flow control that stops the game's output
+// while its clock runs on. ISIG stays: Ctrl-C and Ctrl-Z still signal.
 termios program_mode(termios mode) {
   mode.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL);
   mode.c_lflag |= ISIG;
@@ -118,7 +117,7 @@ termios program_mode(termios mode) {
 
 int run_on_terminal(int (*game_main)()) {
   std::setlocale(LC_ALL, "");
-  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const bool utf8 = locale_is_utf8();
 
   // One descriptor for both ways, non-blocking: no write to the terminal may wait on it
   // without a bound, and the host reads what is there.

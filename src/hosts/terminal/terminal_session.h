@@ -1,31 +1,28 @@
-// The host on a real terminal: /dev/tty and its terminfo description, so standard output
-// stays free. Who owns what:
-// - the session (terminal_session.cpp): the terminal's lifetime. It opens /dev/tty, one
-//   non-blocking descriptor both ways; loads the description; notes the start mode and
-//   installs the signal handlers before anything changes; opens the audio; runs the game on
-//   a TerminalHost, with the audio device as its tone output (tone_output.h). For each thing
-//   it takes it pushes the step that gives it back (teardown.h); every way out runs them
-//   once, newest first (the terminal given back, the audio closed, the handlers put back, the
-//   description unloaded, the tty closed), and only then is the farewell written to standard
-//   output.
-// - terminfo.cpp: every look-up in the description (setupterm, tigetstr, tigetflag,
-//   tigetnum, tiparm) and the removal of padding; the only code that includes curses.
-//   term_profile.cpp picks the strings the writer and the modes are made of.
-// - the host (terminal_host.cpp): the Host the game calls. It owns the tty's modes (the
-//   program's and the start's), the mode strings (own screen, line-drawing set, insert off,
-//   wrapping on, keypad, cursor shown or hidden), the game clock's holds (terminal too
-//   small, suspended), reading the tty's bytes, bounded writes, giving all of it back at
-//   the end and around a suspend, and setting it again after a continue. It sends the
-//   speaker's changes to the tone output it is given, and knows nothing of audio devices.
-// - the writer (tty_writer.cpp): the pen, the cursor's place and the cells the terminal
-//   shows; it keeps the drawing strings (TermProfile) by value.
-// - the key decoder: bytes to key codes, its Escape wait included.
-// - signals.cpp: the handlers. One that asks the program to end only notes the signal and
-//   wakes the host; one for a crash, on any thread, runs the undo steps' async-signal-safe
-//   forms: the terminal's restore (attributes off and the modes' leave strings, made at
-//   start) and start mode, and the audio silenced, nothing else.
-// - tty_output.cpp: bounded writes, and the restore queued on a terminal that has stopped
-//   taking output.
+// The game on a real terminal: /dev/tty and its terminfo description, so that standard
+// output stays free for the farewell. Who owns what:
+// - the session (terminal_session.cpp): the terminal's lifetime. It opens /dev/tty (one
+//   non-blocking descriptor, read-write), loads the description, notes the start's termios
+//   and installs the signal handlers before anything changes. It opens the audio and runs
+//   the game on a TerminalHost whose tone output (tone_output.h) is the audio device.
+//   Each thing it takes pushes an undo step (teardown.h). Every way out runs the steps once,
+//   newest first; only then is the farewell written to standard output.
+// - terminfo.cpp: every look-up in the description and the removal of padding; the only
+//   code that includes curses. term_profile.cpp copies out the strings the writer and the
+//   modes use.
+// - the host (terminal_host.cpp): the Host the game calls. It owns the termios modes, the
+//   mode strings (alternate screen, ACS, insert mode off, auto-margins on, keypad transmit
+//   mode, cursor visibility) and the game clock's holds (too small, suspended). It reads the
+//   tty, writes with a bound, gives the terminal back around a suspend and at the end, and
+//   takes it again on SIGCONT. It sends tone changes to its tone output and knows no audio
+//   device.
+// - the writer (tty_writer.cpp): the SGR pen, the cursor's place and the cells the terminal
+//   shows, drawn with its own copy of the TermProfile.
+// - the key decoder (keys/): bytes to key codes, the Escape wait included.
+// - signals.cpp: the handlers. A request to end is only noted, and wakes the host. A fault's
+//   handler runs the undo steps' async-signal-safe forms: sgr0 and the modes' leave strings
+//   (made at start), the start's termios, the audio silenced.
+// - tty_output.cpp: bounded writes, and the restore queued on a terminal whose output is
+//   stopped.
 #pragma once
 
 #include <termios.h>
@@ -35,10 +32,10 @@ namespace rx {
 // The mode the program puts the terminal in, made from the mode found at start.
 termios program_mode(termios start);
 
-// Opens the terminal, installs the terminal host, runs game_main, gives the terminal back as
-// it was found and only then writes what the game sent to standard output. Returns
-// game_main's result, or 1 (after a one-line message on standard error) when there is no
-// terminal to play on or standard output cannot be written.
+// Opens the terminal, runs game_main on a TerminalHost, gives the terminal back as it was
+// found, then writes what the game sent to standard output. Returns game_main's result. Where
+// there is no terminal to play on, or standard output cannot be written, it says so in one
+// line on standard error and returns 1.
 int run_on_terminal(int (*game_main)());
 
 }  // namespace rx

@@ -1,6 +1,6 @@
 // Every look-up in the terminal description, in one place. Strings come back without their
-// padding ("$<5>"): delays for terminals on slow serial lines, which a pseudo-terminal does
-// not need and which, written out, would show as text.
+// padding ("$<5>"). Padding is a delay for slow serial terminals: a pseudo-terminal needs
+// none, and written out it would show as text.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // Where the terminal host sends the speaker's changes: the audio device in the program, a
-// log in tests. The host stamps each change on the monotonic clock, with the stretches the
-// game was held put back in, and silences and resumes the tone around a hold itself.
+// recording in tests. The host stamps each change in real monotonic time, the game's holds
+// added back. It silences and resumes the tone around a hold itself.
 #pragma once
 
 #include <cstdint>

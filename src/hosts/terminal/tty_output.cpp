@@ -31,13 +31,13 @@ size_t write_now(int fd, const char* data, size_t n) {
 // How long the program waits for the writer below to be in its write.
 constexpr int kWriterReadyMs = 100;
 
-// Async-signal-safe. Writes data once the terminal takes output again, from a process of its
-// own, so that the program's end does not wait for it: outside the program's session (no
-// job control stops it, and the shell does not wait for it), with every signal at its
-// default and no descriptor but the terminal's. Its write blocks on a descriptor of its own,
-// which keeps the terminal's writes in order: the shell's prompt, written once the program
-// has ended, comes after it. The program waits a moment for it to be in that write. It ends
-// when the bytes are written or the terminal hangs up.
+// Async-signal-safe. A child process writes data once the terminal's output resumes, so
+// that the program's end does not wait for it. It calls setsid: in a session of its own,
+// job control does not stop it and the shell does not wait for it. Its signals are at their
+// defaults, and it keeps no descriptor but the terminal's. Its own descriptor blocks: its
+// write waits in the terminal's queue, so the shell's prompt, written after the program
+// ends, comes after it. The parent waits a moment for it to reach that write. It ends when the
+// bytes are written or the terminal hangs up.
 pid_t write_later(int fd, const char* data, size_t n) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) return 0;
@@ -69,7 +69,7 @@ pid_t write_later(int fd, const char* data, size_t n) {
     digits[count++] = char('0' + v % 10);
   while (count > 0) path[len++] = digits[--count];
   path[len] = 0;
-  // Before it leaves the session: the terminal may have been opened as /dev/tty.
+  // Before setsid: /dev/tty names the controlling terminal, which the new session lacks.
   int own = open(path, O_WRONLY | O_NOCTTY);
   if (own < 0) _exit(1);
   setsid();

@@ -13,13 +13,12 @@ namespace rx {
 // once when a signal asks the program to end. Returns how many bytes it wrote.
 size_t write_within(int fd, const char* data, size_t n, int64_t give_up_ns);
 
-// Async-signal-safe, never waits: queues bytes on the terminal, after what it has not yet
-// taken when there is room, and else in its place (the output not yet sent is dropped,
-// which at worst cuts a frame short). Returns whether the terminal took them all. Where its
-// output is stopped (flow control) it takes none; with later, a process of its own then
-// writes them once the terminal takes output again, and *later is its pid (0 when none
-// could be started). The program ends it (cancel_later) when it takes the terminal back
-// before that.
+// Async-signal-safe; never waits. Queues bytes on the terminal after its pending output,
+// or, when there is no room, flushes that output (tcflush) and queues them in its place:
+// at worst a frame is cut short. Returns whether the terminal took them all.
+// Output stopped by flow control (XOFF) takes none. With later, a child process then writes
+// them once output resumes, and *later is its pid (0 when it could not be started).
+// cancel_later ends it if the program takes the terminal back first.
 bool queue_restore(int fd, const char* data, size_t n, pid_t* later);
 void cancel_later(pid_t& later);
 

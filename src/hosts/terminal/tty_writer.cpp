@@ -9,7 +9,7 @@ namespace rx {
 
 namespace {
 
-// Appends the UTF-8 of a glyph, or its one byte where it is ASCII or a line-drawing letter.
+// Appends the UTF-8 of a glyph, or its one byte where it is ASCII or an ACS letter.
 void append_glyph(const Glyph& g, std::string& out) {
   if (g.kind == Glyph::Kind::solid) {
     out += ' ';
@@ -23,17 +23,17 @@ void append_glyph(const Glyph& g, std::string& out) {
 // background, and it never looks the same as one, so that the next frame writes every cell.
 constexpr Cell kUnknownCell{0xFF, 0, 0xFF};
 
-// The cheapest move right: up to this many cells written again cost no more than the
-// shortest cursor-forward sequence ("ESC [ n C", four bytes) when each is one byte.
+// The cheapest move right: up to this many one-byte cells written again cost no more than
+// the shortest cuf ("ESC [ n C", four bytes).
 constexpr int kMaxRewrittenGap = 4;
 
 // Clearing the terminal first and drawing only what is not blank pays once more than half
-// the screen changed and more than half of the new one is black blanks: the clear is a few
-// bytes, the blanks it spares are at least a quarter of the screen.
+// the screen changed and more than half of the new one is black blanks. The clear is a few
+// bytes; the blanks it spares are at least a quarter of the screen.
 constexpr int kHalfTheScreen = kRows * kCols / 2;
 
-// Ending a row with one erase (a move, the pen, then "ESC [ K") pays only when at least this
-// many of the cells it covers differ from what the terminal shows; fewer cost less written
+// Ending a row with one el (a move, the pen, then "ESC [ K") pays only when at least this
+// many of the cells it covers differ from what the terminal shows. Fewer cost less written
 // one by one.
 constexpr int kMinErasedCells = 4;
 
@@ -95,13 +95,17 @@ bool TtyWriter::looks_same(const Cell& a, const Cell& b) const {
   return false;
 }
 
+// sgr0 need not leave the line-drawing set: rmacs first, where it is in.
+void TtyWriter::reset_pen(std::string& out) {
+  if (pen_.acs) out += p_.rmacs;
+  out += p_.sgr0;
+  pen_ = Pen{};
+  pen_.known = true;
+}
+
 void TtyWriter::use(const Pen& want, bool is_blank, std::string& out) {
-  if (!pen_.known || (pen_.bold && !want.bold && !is_blank) || (pen_.rev && !want.rev)) {
-    if (pen_.acs) out += p_.rmacs;
-    out += p_.sgr0;
-    pen_ = Pen{};
-    pen_.known = true;
-  }
+  if (!pen_.known || (pen_.bold && !want.bold && !is_blank) || (pen_.rev && !want.rev))
+    reset_pen(out);
   if (want.bold && !pen_.bold && !is_blank) {
     out += p_.bold;
     pen_.bold = true;
@@ -167,14 +171,14 @@ void TtyWriter::move_to(int row, int col, std::string& out) {
 
 void TtyWriter::put(int row, int col, const Cell& c, std::string& out) {
   const int trow = top_ + row, tcol = left_ + col;
-  // Where a write into the terminal's last cell would scroll it, that cell is left alone.
+  // Without xenl, writing the terminal's last cell wraps at once and scrolls: it is left alone.
   if (!p_.xenl && trow == lines_ - 1 && tcol == cols_ - 1) return;
   move_to(trow, tcol, out);
   use(pen_for(c), blank(c), out);
   append_glyph(glyphs_[c.ch], out);
   shown_[row][col] = c;
   col_ = tcol + 1;
-  // After the last column the cursor waits to wrap; where it stands then differs by terminal.
+  // Past the last column the cursor's place differs by terminal (pending wrap or not).
   if (col_ >= cols_) row_ = col_ = -1;
 }
 
@@ -182,10 +186,7 @@ void TtyWriter::clear_all(int bg, std::string& out) {
   Cell blank_cell{' ', 7, static_cast<uint8_t>(bg)};
   if (p_.bce || bg < 0) {
     if (bg < 0) {
-      if (pen_.acs) out += p_.rmacs;
-      out += p_.sgr0;
-      pen_ = Pen{};
-      pen_.known = true;
+      reset_pen(out);
     } else {
       use(pen_for(blank_cell), true, out);
     }
@@ -230,9 +231,9 @@ void TtyWriter::frame(const Screen& s, std::string& out) {
   }
   for (int y = 0; y < kRows; ++y) {
     if (!row_changed[y]) continue;
-    // A row whose rest is blank in one background is ended with a single erase, where the
-    // terminal erases in the current background. An erase never fills in reverse video, so a
-    // blank that needs it (a background without colours) is written.
+    // A row whose rest is blank in one background ends with a single el, where the terminal
+    // has bce. An erase never fills in reverse video, so a blank that needs it (a background
+    // without colours) is written.
     int eol = kCols;
     if (p_.bce && !p_.el.empty() && left_ + kCols == cols_) {
       const Cell& last = s.cells[y][kCols - 1];
@@ -261,9 +262,8 @@ void TtyWriter::frame(const Screen& s, std::string& out) {
 }
 
 void TtyWriter::release(std::string& out) {
-  if (pen_.acs) out += p_.rmacs;
-  out += p_.sgr0;
-  pen_ = Pen{};
+  reset_pen(out);
+  pen_.known = false;  // the shell and the programs after the game may change it
 }
 
 void TtyWriter::message(const char* const* lines, int n, std::string& out) {

@@ -1,7 +1,7 @@
-// Turns what the terminal shows into the next frame of the screen model with as few bytes
-// as the terminal description allows. Only the cells that look different are written, with
-// the cheapest cursor move, and an SGR only where it changes how a cell looks. Pure: the
-// terminal's strings come in a profile, the bytes go out into a buffer.
+// Turns what the terminal shows into the screen model's next frame in as few bytes as its
+// terminfo strings allow. Only cells that look different are written, with the cheapest
+// cursor move, and an SGR only where the pen changes. Pure: the strings come in a profile,
+// the bytes go into a buffer.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,8 @@ class TtyWriter {
   // Appends to out the bytes that make the terminal show s.
   void frame(const Screen& s, std::string& out);
 
-  // SGR 0 and the default character set, before the terminal is handed back. The shell and
-  // the programs after the game expect them so.
+  // sgr0, and rmacs where the line-drawing set is in, before the terminal is given back:
+  // the shell and the programs after the game expect them.
   void release(std::string& out);
 
   // Leaves the terminal's cursor on the model's cell (row, col), from 0.
@@ -48,11 +48,12 @@ class TtyWriter {
     int bg = -1;
     bool bold = false;
     bool rev = false;
-    bool acs = false;
+    bool acs = false;  // the line-drawing character set is in (smacs)
   };
   Pen pen_for(const Cell& c) const;
   bool blank(const Cell& c) const;
   bool looks_same(const Cell& a, const Cell& b) const;
+  void reset_pen(std::string& out);
   void use(const Pen& want, bool blank, std::string& out);
   void move_to(int row, int col, std::string& out);
   bool rewrite_gap(int row, int col, std::string& out);

@@ -83,10 +83,10 @@ bool wait_while(std::atomic<uint32_t>& word, uint32_t seen, int64_t deadline_ns)
 // an effect starts, at most this often; the effects in between go unheard.
 constexpr int64_t kReopenIntervalNs = 1000000000;
 
-// Opens the device with this thread's signals open. A device's plugins may start programs
-// (the file plugin's "|command", a sound server started on demand), and a program begins
-// with the signal mask of the thread that starts it: blocked here, the signals that end a
-// program would not end it. A signal that lands on this thread meanwhile is only noted by
+// Opens the device with this thread's signal mask empty. A device's plugins may start
+// programs (the file plugin's "|command", a sound server started on demand). A child
+// inherits the signal mask: blocked here, the signals that end a program would not end it.
+// A signal that lands on this thread meanwhile is only noted by
 // its handler, as on the game's thread.
 std::unique_ptr<AlsaPcm> open_device(const Output& o) {
   sigset_t none, before;
@@ -137,14 +137,14 @@ void run(Output& o) {
   }
 }
 
-// The signals a fault raises in the thread that caused it. Blocked, they would end the
-// program by their default action, and the handler that gives the terminal back would not
-// run; every other signal is the game thread's business.
+// The synchronous signals, raised on the thread that faulted. Blocked, they would kill the
+// process by their default action, and the handler that gives the terminal back would not
+// run. Every other signal is the game thread's.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// The fault handlers run on this when the audio thread's own stack is used up (a deeply
-// nested configuration). One audio thread at a time: a new one is only started once the
-// last one has ended.
+// The audio thread's alternate signal stack, for a fault when its own stack is used up (a
+// deeply nested configuration). One is enough: a new audio thread starts only once the last
+// one has ended.
 alignas(16) char signal_stack[64 * 1024];
 
 // The library's configuration is parsed on this thread; room for a deep one and its plugins,
@@ -288,7 +288,7 @@ AudioStats audio_stats() {
   timespec t;
   if (!o->stop.load() && pthread_getcpuclockid(o->thread, &clock) == 0 &&
       clock_gettime(clock, &t) == 0)
-    s.thread_cpu_ns = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    s.thread_cpu_ns = to_ns(t);
   return s;
 }
 

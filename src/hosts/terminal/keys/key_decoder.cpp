@@ -17,7 +17,7 @@ int scan(uint8_t code, KeyPress* out) {
   return 1;
 }
 
-// The keys both sequence forms share: cursor keys, Home/End and F1..F4.
+// The final bytes CSI and SS3 share: cursor keys, Home/End and F1..F4.
 int common_final(uint8_t final_byte, KeyPress* out) {
   switch (final_byte) {
     case 'A':
@@ -42,7 +42,7 @@ int common_final(uint8_t final_byte, KeyPress* out) {
   }
 }
 
-// "ESC [ n ~": the editing keys and the function keys, numbered as the VT220 did.
+// "ESC [ n ~": the editing keys and the function keys, by their usual numbers.
 int tilde_key(int n, KeyPress* out) {
   switch (n) {
     case 1:
@@ -71,7 +71,7 @@ int tilde_key(int n, KeyPress* out) {
   return 0;
 }
 
-// The keypad in application mode ("ESC O p" is its 0): the characters printed on its keys.
+// The keypad in application keypad mode ("ESC O p" is its 0): the characters on its keys.
 int keypad_key(uint8_t final_byte, KeyPress* out) {
   if (final_byte >= 'p' && final_byte <= 'y')
     return one(static_cast<uint8_t>('0' + (final_byte - 'p')), out);
@@ -110,7 +110,7 @@ bool opens_string(uint8_t b) {
   return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
 }
 
-// A modifier as terminals number them after a key's "1;": Shift is 2, up to all four at 16.
+// A key's modifier parameter, as in "1;m": 1 plus a bit each for Shift, Alt, Ctrl, Meta.
 bool is_modifier(int n) {
   return n >= 2 && n <= 16;
 }
@@ -164,7 +164,7 @@ int KeyDecoder::ground(uint8_t byte, KeyPress* out) {
     state_ = State::escape;
     return 0;
   }
-  // Ctrl-@ would be 0, half of a two-code key; the terminal's Backspace sends DEL.
+  // NUL (Ctrl-@) would be half of a two-code key. DEL is what Backspace sends.
   if (byte == kKeyExtended) return 0;
   if (byte == kDel) return one(kKeyBackspace, out);
   if (byte < 0x80) return one(byte, out);
@@ -247,9 +247,9 @@ int KeyDecoder::escape_intermediate(uint8_t byte, KeyPress* out) {
   return ground(byte, out);
 }
 
-// A control byte inside a sequence, as a terminal's own parser takes it: Escape abandons the
-// sequence for the next one, CAN and SUB cancel it, any other is swallowed with it and makes
-// it no key. False for a byte that is not a control.
+// A C0 control or DEL inside a sequence, as a terminal's parser takes it. ESC starts the next
+// sequence; CAN and SUB cancel this one; any other is swallowed and makes it no key. False
+// for a byte that is not a control.
 bool KeyDecoder::control_inside(uint8_t byte) {
   if (byte == 0x1B) {
     reset();
@@ -315,7 +315,7 @@ int KeyDecoder::csi_bracket(uint8_t byte, KeyPress* out) {
 
 int KeyDecoder::ss3(uint8_t byte, KeyPress* out) {
   if (is_final(byte)) return foreign_ ? finish(0, out) : finish(finish_ss3(byte, out), out);
-  // Modifier digits some terminals put before the final byte.
+  // Modifier parameters some terminals put before SS3's final byte.
   if (byte >= 0x20 && byte <= 0x3F) return 0;
   if (control_inside(byte)) return 0;
   reset();

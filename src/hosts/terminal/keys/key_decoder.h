@@ -1,16 +1,15 @@
-// Terminal input bytes to key codes, with no terminal library in sight: the host feeds every
-// byte it reads from the tty together with the time it arrived and gets whole key presses
-// back. A character key is one code; any other key is 0 and its scan code. Escape sequences
-// the decoder does not know are dropped whole, so they never read as an Escape followed by
-// letters: control sequences up to their final byte however long, the terminal's strings
-// (OSC, DCS, APC, PM, SOS) up to their terminator, mouse reports with their payload (in
-// UTF-8, the 1005 form whose values above 127 take two bytes). A control byte inside a
-// sequence is swallowed with it; Escape inside one starts the next, CAN and SUB cancel it.
-// An Escape before a whole key sequence is Alt with that key ("ESC ESC [ A" is Alt+Up),
-// given as the key's Alt scan code. A sequence that stops arriving for the Escape wait is
-// dropped, so a string's introducer typed as Alt and a key does not swallow the keys after
-// it. In UTF-8 a raw 0x9B is a stray byte like any other that UTF-8 does not allow: dropped
-// alone; only outside UTF-8 is it the 8-bit CSI.
+// The tty's input bytes to key codes, without a terminal library. The host feeds each byte
+// with the time it arrived and gets whole key presses back. A character key is one code;
+// any other key is 0 and its scan code.
+// An escape sequence the decoder does not know is dropped whole, never read as Escape and
+// letters: a CSI up to its final byte, however long; a control string (OSC, DCS, APC, PM,
+// SOS) up to BEL or ST; a mouse report with its payload (in UTF-8, mode 1005's two-byte
+// values too). Inside a sequence a C0 control or DEL is swallowed, ESC starts the next
+// sequence, and CAN and SUB cancel it.
+// Escape before a key's sequence is Alt with that key ("ESC ESC [ A" is Alt+Up).
+// A sequence that stops for the Escape wait is dropped: a string introducer typed as Alt
+// and a key must not swallow the keys after it.
+// In UTF-8 a raw 0x9B is a stray byte, dropped alone; outside UTF-8 it is the 8-bit CSI.
 #pragma once
 
 #include <cstdint>
