@@ -72,6 +72,7 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
   const page = await lib.open(browser, {context, viewport: WIDE});
   await lib.startGame(page);
   assert.equal(await page.$eval('#scores-tables', (e) => e.textContent), 'No games kept yet.');
+  const before = await placement(page);
   await loseAtSpeed8(page);
 
   // In storage, as the game ended: version 1, one record, the last one named.
@@ -91,6 +92,7 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
   assert.equal(await page.$eval('#scores caption', (e) => e.textContent), 'Speed 8, Killer Mode');
   const box = await placement(page);
   assert.equal(box.how, 'beside');
+  assert.deepEqual(box.screen, before.screen, 'the screen where it was before the table grew');
   assert.ok(box.panel.left >= box.screen.right, 'beside the screen, not over it');
   assert.ok(box.panel.right <= box.w && box.panel.bottom <= box.h, 'inside the window');
   clear(box);

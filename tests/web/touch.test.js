@@ -115,7 +115,7 @@ function fullTable() {
 }
 
 test('the screen fills each window, sharp, the page never scrolls, nothing over it', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await browser.createBrowserContext(), empty = await browser.createBrowserContext();
   for (const [name, viewport, least, scoresAt] of SIZES) {
     const page = await lib.openOn(browser, viewport, {context, before_load: fullTable});
     await page.waitForSelector('#start[data-ready]');
@@ -196,10 +196,19 @@ test('the screen fills each window, sharp, the page never scrolls, nothing over 
       assert.ok(p.how === 'beside' ? p.left >= screen.right : p.top >= screen.bottom, what);
       assert.ok(p.height >= 150, 'a few games in sight, ' + what);
     }
+    // The same place with no scores kept: the screen does not move when a game ends.
+    const bare = await lib.openOn(browser, viewport, {context: empty});
+    await bare.waitForSelector('#start[data-ready]');
+    assert.deepEqual(await bare.$eval('#front', (e) => e.getBoundingClientRect().toJSON()),
+                     await page.$eval('#front', (e) => e.getBoundingClientRect().toJSON()),
+                     'the screen\'s place with no scores kept, ' + name);
     assert.deepEqual(page.errors, [], name);
+    assert.deepEqual(bare.errors, [], name);
     await page.close();
+    await bare.close();
   }
   await context.close();
+  await empty.close();
   // Legend where there is room, none on a phone.
   const wide = await lib.openOn(browser, {width: 1920, height: 969});
   assert.equal(await wide.$eval('#side', (e) => e.hidden), false, 'a legend beside a wide screen');
