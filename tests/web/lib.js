@@ -31,13 +31,17 @@ function countFrames() {
   window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
 }
 
+// A desktop window that holds the screen at scale 2, pixel for pixel, with the page's buttons
+// in the strip under it.
+const DESKTOP = {width: 1280, height: 840};
+
 // A new tab on the page, counting its frames; before_load runs in the page before any of its
 // scripts. In a context of its own (browser.createBrowserContext()) it has storage of its own.
 async function open(browser, {before_load, url, context, viewport} = {}) {
   const page = await (context || browser).newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.setViewport(viewport || {width: 1280, height: 800});
+  await page.setViewport(viewport || DESKTOP);
   await page.evaluateOnNewDocument(countFrames);
   if (before_load) await page.evaluateOnNewDocument(before_load);
   await page.goto(url || 'file://' + PAGE);
@@ -54,7 +58,7 @@ const DEVICES = {
 
 // A new tab on the page as a device shows it: its viewport, touch and a mobile browser.
 async function openOn(browser, viewport, options = {}) {
-  const page = await browser.newPage();
+  const page = await (options.context || browser).newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.emulate({viewport, userAgent: await browser.userAgent()});

@@ -28,7 +28,8 @@ const KEY = 'ringelix.scores';
 const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
 const LIFE_LOST = '\u2551        Oh, oh...       \u2551';
 const GAME_OVER = '\u2551       GAME OVER!       \u2551';
-// Room beside the screen: at scale 2 the screen is 1280 pixels wide, 320 spare on each side.
+// Room beside the screen for a column of the legend and the best scores, the screen 1584 pixels
+// wide, just over nine tenths of the largest that fits.
 const WIDE = {width: 1920, height: 1080};
 
 // From the menu: speed 8 and Up into the top wall three times, to the game-over box.
@@ -65,6 +66,22 @@ async function reachedBrowser(watcher, key, value) {
       {timeout: 10000, polling: 50}, key, value)
     .catch(() => { throw new Error('localStorage ' + key + ' never reached the browser as ' + value); });
 }
+// Where the panel is, and the screen, the legend and the page's buttons beside it.
+const placement = (page) => page.evaluate(() => {
+  const r = (e) => e.getBoundingClientRect().toJSON();
+  const side = document.getElementById('side');
+  return {screen: r(document.getElementById('screen')), panel: r(document.getElementById('scores')),
+          side: side.hidden ? null : r(side), tools: [...document.querySelectorAll('#tools button')].map(r),
+          w: innerWidth, h: innerHeight, how: document.getElementById('scores').className};
+});
+// A panel shown covers neither the screen, nor the legend, nor a button.
+function clear(at) {
+  const over = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+  for (const [what, e] of [['the screen', at.screen], ['the legend', at.side],
+                           ...at.tools.map((t) => ['a button', t])]) {
+    assert.ok(!e || !over(at.panel, e), 'the panel over ' + what + ': ' + JSON.stringify(at));
+  }
+}
 const panelRows = (page) => page.$$eval('#scores-tables tr', (rows) => rows.map(
     (r) => [...r.cells].map((c) => c.textContent).join(' ') + (r.className ? ' <' + r.className + '>' : '')));
 
@@ -75,6 +92,7 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
   const page = await lib.open(browser, {context, viewport: WIDE, url: server.url('ringelix.html')});
   await lib.startGame(page);
   assert.equal(await page.$eval('#scores-tables', (e) => e.textContent), 'No games kept yet.');
+  const before = await placement(page);
   await loseAtSpeed8(page);
 
   // In storage, as the game ended: version 1, one record, the last one named.
@@ -92,12 +110,12 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
   assert.equal(rows[0], 'rank points level date');
   assert.match(rows[1], /^1 0 1 \d{4}-\d\d-\d\d \d\d:\d\d <last>$/);
   assert.equal(await page.$eval('#scores caption', (e) => e.textContent), 'Speed 8, Killer Mode');
-  const box = await page.evaluate(() => {
-    const r = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-    return {screen: r('screen'), panel: r('scores'), w: innerWidth, h: innerHeight};
-  });
+  const box = await placement(page);
+  assert.equal(box.how, 'beside');
+  assert.deepEqual(box.screen, before.screen, 'the screen where it was before the table grew');
   assert.ok(box.panel.left >= box.screen.right, 'beside the screen, not over it');
   assert.ok(box.panel.right <= box.w && box.panel.bottom <= box.h, 'inside the window');
+  clear(box);
   // The marked row as a person sees it: yellow on blue.
   const mark = await (await page.$('#scores tr.last')).boundingBox();
   const shot = lib.decodePng(await page.screenshot({clip: mark}));
@@ -121,21 +139,20 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
             texts.join('\n'));
   assert.ok(texts.some((t) => t.startsWith('table: Speed 8, Killer Mode')), texts.join('\n'));
 
-  // Where there is no room beside the screen, below it; where there is none at all, the
-  // panel does not cover the screen (it stays for screen readers only).
+  // Where there is no room beside the screen, below it, beside the legend; where there is
+  // none at all (the screen scaled 1.9, the page's buttons in the strip under it), the panel
+  // covers nothing (it stays for screen readers only).
   const placed = async (viewport) => {
     await page.setViewport(viewport);
     // Resize events come with the rendering of a frame: two frames later all have run.
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    return page.evaluate(() => {
-      const r = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-      return {screen: r('screen'), panel: r('scores'), h: innerHeight,
-              how: document.getElementById('scores').className};
-    });
+    return placement(page);
   };
   let at = await placed({width: 1280, height: 1200});
   assert.equal(at.how, 'below');
   assert.ok(at.panel.top >= at.screen.bottom && at.panel.bottom <= at.h, JSON.stringify(at));
+  assert.ok(at.side && at.side.right <= at.panel.left, 'the legend beside it, ' + JSON.stringify(at));
+  clear(at);
   at = await placed({width: 1280, height: 800});
   assert.equal(at.how, 'no-room');
   assert.ok(at.panel.width <= 1 && at.panel.height <= 1, JSON.stringify(at));

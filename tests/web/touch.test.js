@@ -80,53 +80,92 @@ test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewe
 });
 
 // Where the screen goes and how large: [name, viewport, least share of the largest size
-// that fits (of the width, upright)].
+// that fits (of the width, upright), where the best scores go].
 const SIZES = [
-  ['phone upright', lib.DEVICES.phone, 0.95],
-  ['phone sideways', lib.DEVICES.sideways, 0.85],
-  ['tablet', lib.DEVICES.tablet, 0.9],
+  ['phone upright', lib.DEVICES.phone, 0.95, 'below'],
+  ['phone sideways', lib.DEVICES.sideways, 0.85, 'no-room'],
+  ['tablet', lib.DEVICES.tablet, 0.9, 'below'],
   // Keys beside or below take a fifth of the screen's size here.
-  ['tablet sideways', {...lib.DEVICES.tablet, width: 1180, height: 820, isLandscape: true}, 0.8],
-  ['small window', {width: 320, height: 200}, 0.85],
-  ['laptop window', {width: 1366, height: 657}, 0.85],
-  ['1280x800', {width: 1280, height: 800}, 0.85],
-  ['full HD window', {width: 1920, height: 969}, 0.85],
-  ['hi-dpi laptop', {width: 1440, height: 820, deviceScaleFactor: 2}, 0.85],
-  ['narrow window', {width: 500, height: 900}, 0.85],
-  ['4K', {width: 3840, height: 2160}, 0.85],
-  ['odd size', {width: 1000, height: 701, deviceScaleFactor: 1.25}, 0.85],
+  ['tablet sideways', {...lib.DEVICES.tablet, width: 1180, height: 820, isLandscape: true}, 0.8,
+   'no-room'],
+  ['small window', {width: 320, height: 200}, 0.85, 'no-room'],
+  ['laptop window', {width: 1366, height: 657}, 0.85, 'beside'],
+  ['1280x800', {width: 1280, height: 800}, 0.85, 'no-room'],
+  ['1280x1200', {width: 1280, height: 1200}, 0.85, 'below'],
+  ['full HD window', {width: 1920, height: 969}, 0.85, 'beside'],
+  ['full HD', {width: 1920, height: 1080}, 0.85, 'beside'],
+  ['hi-dpi laptop', {width: 1440, height: 820, deviceScaleFactor: 2}, 0.85, 'no-room'],
+  ['narrow window', {width: 500, height: 900}, 0.85, 'below'],
+  ['4K', {width: 3840, height: 2160}, 0.85, 'beside'],
+  ['odd size', {width: 1000, height: 701, deviceScaleFactor: 1.25}, 0.85, 'no-room'],
 ];
 
-test('the screen fills each window, sharp, the page never scrolls', async () => {
-  for (const [name, viewport, least] of SIZES) {
-    const page = await lib.openOn(browser, viewport);
+// Before the page's scripts: a full table of best scores, ten games at each speed, so that
+// the panel is as large as it gets.
+function fullTable() {
+  const scores = [];
+  for (let speed = 1; speed <= 8; ++speed) {
+    for (let k = 0; k < 10; ++k) {
+      scores.push({speed, points: 123456 - 1000 * k, level: 10 - k,
+                   date: new Date(Date.UTC(2026, 11, 1 + k, 10)).toISOString()});
+    }
+  }
+  localStorage.setItem('ringelix.scores',
+                       JSON.stringify({version: 1, scores, last: {speed: 8, date: scores[79].date}}));
+}
+
+test('the screen fills each window, sharp, the page never scrolls, nothing over it', async () => {
+  const context = await browser.createBrowserContext(), empty = await browser.createBrowserContext();
+  for (const [name, viewport, least, scoresAt] of SIZES) {
+    const page = await lib.openOn(browser, viewport, {context, before_load: fullTable});
     await page.waitForSelector('#start[data-ready]');
     const r = await page.evaluate(() => {
       // The screen's place, as the start screen takes it before the screen is shown.
       const c = document.getElementById('screen');
       const b = document.getElementById('front').getBoundingClientRect();
+      const box = (e) => e.getBoundingClientRect().toJSON();
       const keys = [...document.querySelectorAll('button[data-key], #tools button')]
-          .filter((k) => !k.closest('[hidden]') && !k.hidden).map((k) => k.getBoundingClientRect().toJSON());
-      const side = document.getElementById('side');
+          .filter((k) => !k.closest('[hidden]') && !k.hidden).map(box);
+      // What of the page's own a person sees: each button, and each other element of the
+      // page that is not the screen's (the screen's text for screen readers is off the window,
+      // the live region and a panel without room clipped to a pixel).
+      const own = [];
+      for (const e of document.body.children) {
+        if (['screen', 'front', 'screen-text', 'announce'].includes(e.id) || e.localName === 'script')
+          continue;
+        const buttons = e.querySelectorAll('button');
+        for (const v of buttons.length ? buttons : [e]) {
+          const at = box(v);
+          if (v.checkVisibility({visibilityProperty: true}) && at.width > 1 && at.height > 1)
+            own.push({what: v.id || v.dataset.key || v.localName, ...at});
+        }
+      }
+      const side = document.getElementById('side'), scores = document.getElementById('scores');
       return {x: b.x, y: b.y, w: b.width, h: b.height, backing: c.width,
               smooth: getComputedStyle(c).imageRendering, dpr: devicePixelRatio,
-              W: innerWidth, H: innerHeight, keys,
-              legend: side.hidden ? null : side.getBoundingClientRect().toJSON(),
+              W: innerWidth, H: innerHeight, keys, own,
+              legend: side.hidden ? null : box(side),
+              scores: {how: scores.className, ...box(scores), whole: scores.scrollHeight},
               scrollW: document.scrollingElement.scrollWidth,
               scrollH: document.scrollingElement.scrollHeight};
     });
-    const what = name + ': ' + JSON.stringify({...r, keys: r.keys.length});
+    const what = name + ': ' + JSON.stringify({...r, keys: r.keys.length, own: r.own.length});
     assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.w <= r.W + 0.01 && r.y + r.h <= r.H + 0.01, what);
     assert.ok(Math.abs(r.w / r.h - 1.6) < 0.01, 'the screen\'s own shape, ' + what);
     assert.ok(r.scrollW <= r.W && r.scrollH <= r.H, 'no scrolling, ' + what);
     const touch = !!viewport.hasTouch;
     assert.equal(r.keys.length > 2, touch, 'on-screen keys on a touch screen only, ' + what);
-    // Every key and button in the window, none over the screen (but the page's two buttons
-    // where a desktop window leaves no margin at all).
-    for (const k of touch ? r.keys : []) {
-      assert.ok(k.left >= 0 && k.top >= 0 && k.right <= r.W && k.bottom <= r.H, 'a key off the window, ' + what);
-      const over = k.left < r.x + r.w && k.right > r.x && k.top < r.y + r.h && k.bottom > r.y;
-      assert.ok(!over, 'a key over the screen, ' + what);
+    // Everything of the page's own in the window, none of it over the screen nor over another.
+    const over = (a, b) => a.left < b.right - 0.01 && a.right > b.left + 0.01 &&
+                           a.top < b.bottom - 0.01 && a.bottom > b.top + 0.01;
+    const screen = {left: r.x, top: r.y, right: r.x + r.w, bottom: r.y + r.h};
+    for (const [k, e] of r.own.entries()) {
+      const at = name + ': ' + JSON.stringify(e);
+      assert.ok(e.left >= -0.01 && e.top >= -0.01 && e.right <= r.W + 0.01 && e.bottom <= r.H + 0.01,
+                'off the window, ' + at);
+      assert.ok(!over(e, screen), 'over the screen, ' + at + ', the screen ' + JSON.stringify(screen));
+      for (const f of r.own.slice(k + 1))
+        assert.ok(!over(e, f), 'over ' + JSON.stringify(f) + ', ' + at);
     }
     if (touch && viewport.height > viewport.width) {
       assert.ok(r.w >= least * r.W, 'width share, ' + what);
@@ -147,9 +186,29 @@ test('the screen fills each window, sharp, the page never scrolls', async () => 
       assert.ok(l.x >= r.x + r.w || l.y >= r.y + r.h, 'the legend beside or below, ' + what);
       assert.ok(l.right <= r.W && l.bottom <= r.H, 'the legend in the window, ' + what);
     }
+    // The best scores beside or below the screen where there is room, with room enough for
+    // a few games; else for screen readers only.
+    const p = r.scores;
+    assert.equal(p.how, scoresAt, 'the best scores\' place, ' + what);
+    if (p.how === 'no-room') {
+      assert.ok(p.width <= 1 && p.height <= 1, what);
+    } else {
+      assert.ok(p.how === 'beside' ? p.left >= screen.right : p.top >= screen.bottom, what);
+      assert.ok(p.height >= 150, 'a few games in sight, ' + what);
+    }
+    // The same place with no scores kept: the screen does not move when a game ends.
+    const bare = await lib.openOn(browser, viewport, {context: empty});
+    await bare.waitForSelector('#start[data-ready]');
+    assert.deepEqual(await bare.$eval('#front', (e) => e.getBoundingClientRect().toJSON()),
+                     await page.$eval('#front', (e) => e.getBoundingClientRect().toJSON()),
+                     'the screen\'s place with no scores kept, ' + name);
     assert.deepEqual(page.errors, [], name);
+    assert.deepEqual(bare.errors, [], name);
     await page.close();
+    await bare.close();
   }
+  await context.close();
+  await empty.close();
   // Legend where there is room, none on a phone.
   const wide = await lib.openOn(browser, {width: 1920, height: 969});
   assert.equal(await wide.$eval('#side', (e) => e.hidden), false, 'a legend beside a wide screen');

@@ -1,12 +1,25 @@
-// Where everything goes in the window: the 80x25 screen as large as the window lets it be,
-// the on-screen keys beside it (sideways) or below it (upright) on a touch screen, the
-// page's own buttons and the legend where there is room. The screen is shown at a whole
-// number of device pixels per font pixel where that comes near the largest size that fits;
-// elsewhere it is drawn at the next whole number and the browser smooths it down, since
-// an uneven nearest-pixel scale makes some pixel columns wider than others.
+// Where everything goes in the window, in one pass: the 80x25 screen as large as the window
+// lets it be; on a touch screen the on-screen keys beside it (sideways) or below it
+// (upright); the page's own buttons, the legend of the keys and the best scores beside or
+// below it. Nothing of the page's own ever lies over the screen, and none over another.
+// The screen is shown at a whole number of device pixels per font pixel where that comes
+// near the largest size that fits; elsewhere it is drawn at the next whole number and the
+// browser smooths it down, since an uneven nearest-pixel scale makes some pixel columns
+// wider than others.
 const RX_SCREEN_W = 640, RX_SCREEN_H = 400;
 const RX_MIN_W = 320, RX_MIN_H = 200; // below this a notice, as the terminal gives one
 const RX_GAP = 4;
+const RX_MARGIN = 8; // between the window's edge and the page's buttons and panels
+const RX_PANEL_GAP = 16; // between the screen and a panel, and between two panels
+// On a desktop the screen gives up at most a tenth of its largest size to show the legend
+// and the best scores beside or below it; on a touch screen they take only the room that
+// the screen and the keys leave.
+const RX_PANELS_KEEP = 0.9;
+// The room kept for the best scores at the least: the heading, a speed's caption and head, a
+// few games; a longer table scrolls. What they take depends on the window alone, never on
+// what the table holds, so that the screen keeps its size and place when a game ends.
+const RX_SCORES_LEAST = 160;
+const RX_TOOLS_COLUMN = 56; // the page's buttons stacked, their labels in two lines
 
 class RxLayout {
   constructor(onScale) {
@@ -16,6 +29,14 @@ class RxLayout {
     this.small = false;
     this.onSmall = () => {};
     window.addEventListener('resize', () => this.fit());
+    // The page's buttons take their size once the page knows whether the browser can go
+    // fullscreen, and again when a label changes.
+    new MutationObserver(() => this.fit()).observe(rxElement('tools'), {
+      childList: true, subtree: true, characterData: true, attributes: true,
+      attributeFilter: ['hidden'],
+    });
+    new MutationObserver(() => this.showLastGame()).observe(rxElement('scores-tables'),
+                                                           {childList: true});
     this.fit();
   }
 
@@ -34,6 +55,34 @@ class RxLayout {
     if (h !== undefined) s.height = h + 'px';
   }
 
+  // The screen's size in a room of rw x rh CSS pixels: as a whole number of device pixels
+  // per font pixel where that is at least fill of the largest that fits, else the largest.
+  screenIn(rw, rh, fill) {
+    const dpr = window.devicePixelRatio || 1;
+    const device = Math.max(0, Math.min(rw / RX_SCREEN_W, rh / RX_SCREEN_H)) * dpr;
+    const whole = Math.floor(device);
+    const sharp = whole >= 1 && whole >= fill * device;
+    const shown = sharp ? whole : device;
+    return {w: Math.round(RX_SCREEN_W * shown) / dpr, h: Math.round(RX_SCREEN_H * shown) / dpr,
+            backing: sharp ? 1 : Math.max(1, Math.ceil(device)), smooth: !sharp};
+  }
+
+  // What the page's buttons and the legend take by themselves, unplaced; the best scores'
+  // width, which is their own.
+  measure(H) {
+    const tools = rxElement('tools'), side = rxElement('side'), scores = rxElement('scores');
+    tools.classList.toggle('touch', this.touch);
+    tools.classList.remove('column');
+    tools.style.width = tools.style.height = '';
+    // Short buttons in a low window, where a strip for them costs the screen its height.
+    tools.style.setProperty('--tool', Math.max(20, Math.min(32, Math.floor(H / 20))) + 'px');
+    side.hidden = this.touch;
+    scores.classList.remove('beside', 'below', 'no-room');
+    scores.style.maxHeight = '';
+    const size = (e) => ({w: e.offsetWidth, h: e.offsetHeight});
+    return {tools: size(tools), legend: size(side), scores: {w: scores.offsetWidth, h: RX_SCORES_LEAST}};
+  }
+
   fit() {
     const W = window.innerWidth, H = window.innerHeight, dpr = window.devicePixelRatio || 1;
     const small = W < RX_MIN_W || H < RX_MIN_H;
@@ -50,107 +99,174 @@ class RxLayout {
     }
     const pad = rxElement('pad'), keys = rxElement('keys'), tools = rxElement('tools');
     pad.hidden = keys.hidden = !this.touch || small;
-    tools.classList.toggle('touch', this.touch);
-    if (small) return;
-
-    // The room the screen may take: x, y, w, h.
-    let room, keysAt = null;
-    if (this.touch) {
-      const m = RX_GAP;
-      // Below the screen: the cursor keys (3 wide) beside the others (4 wide), the page's
-      // buttons under the cursor keys.
-      const low = H < W ? 44 : Math.max(44, Math.min(56, Math.floor((W - 2 * m - 8 * RX_GAP) / 7)));
-      const block = 4 * low + 3 * RX_GAP;
-      const below = [m, m, W - 2 * m, H - 3 * m - block];
-      // Beside the screen: the cursor keys on the left, the others and the buttons right,
-      // as small as they may be where the screen needs the width.
-      const whole = RX_SCREEN_W * Math.min(W / RX_SCREEN_W, H / RX_SCREEN_H);
-      const key = Math.max(44, Math.min(56, Math.floor((H - 2 * m - 6 * RX_GAP) / 7),
-                                        Math.floor(((W - 0.9 * whole) / 2 - 2 * m - 2 * RX_GAP) / 3)));
-      const side = 3 * key + 2 * RX_GAP;
-      const beside = [side + 2 * m, m, W - 2 * side - 4 * m, H - 2 * m];
-      const fits = (r) => Math.min(r[2] / RX_SCREEN_W, r[3] / RX_SCREEN_H);
-      if (H >= W || fits(below) >= fits(beside)) {
-        room = below;
-        keysAt = {key: low, upright: true, block};
-      } else {
-        room = beside;
-        keysAt = {key, upright: false, side};
-      }
-    } else {
-      room = [0, 0, W, H];
-    }
-    const upright = H >= W;
-
-    const css = Math.min(room[2] / RX_SCREEN_W, room[3] / RX_SCREEN_H);
-    const fill = this.touch && upright ? 0.95 : 0.9;
-    const device = css * dpr;
-    const whole = Math.floor(device);
-    let shown, backing, smooth;
-    if (whole >= 1 && whole >= fill * device) {
-      shown = whole;
-      backing = 1;
-      smooth = false;
-    } else {
-      shown = device;
-      backing = Math.max(1, Math.ceil(device));
-      smooth = true;
-    }
-    const wDev = Math.round(RX_SCREEN_W * shown), hDev = Math.round(RX_SCREEN_H * shown);
-    const w = wDev / dpr, h = hDev / dpr;
-    // The legend beside the screen, or below it, where it fits; never on a touch screen.
-    const side = rxElement('side');
-    side.hidden = keysAt !== null;
-    const sw = side.scrollWidth, sh = side.scrollHeight;
-    let legend = null, dx = 0, dy = 0;
-    if (!keysAt && room[2] - w >= sw + 32 && room[3] >= sh + 48) {
-      legend = 'beside';
-      dx = -(sw + 24) / 2;
-    } else if (!keysAt && room[3] - h >= sh + 48 && room[2] >= sw + 16) {
-      legend = 'below';
-      dy = -(sh + 40) / 2;
-    } else {
-      side.hidden = true;
-    }
-    const x = Math.round((room[0] + (room[2] - w) / 2 + dx) * dpr) / dpr;
-    const y = Math.round((room[1] + (room[3] - h) / 2 + dy) * dpr) / dpr;
-    this.rect = {x, y, w, h};
-    for (const id of ['screen', 'front']) this.place(id, x, y, w, h);
-    this.onScale(backing, smooth);
-
-    if (keysAt) {
-      const key = keysAt.key;
-      for (const e of [pad, keys, tools]) e.style.setProperty('--key', key + 'px');
-      const three = 3 * key + 2 * RX_GAP;
-      if (keysAt.upright) {
-        const top = y + h + 2 * RX_GAP + Math.max(0, (H - y - h - 2 * RX_GAP - keysAt.block) / 2);
-        const left = (W - (three + 4 * key + 3 * RX_GAP + 5 * RX_GAP)) / 2;
-        keys.style.gridTemplateColumns = 'repeat(4, ' + key + 'px)';
-        this.place('pad', left, top);
-        this.place('keys', left + three + 5 * RX_GAP, top);
-        this.place('tools', left, top + three + RX_GAP, three, key);
-      } else {
-        keys.style.gridTemplateColumns = 'repeat(3, ' + key + 'px)';
-        const m = RX_GAP;
-        this.place('pad', m, (H - three) / 2);
-        const right = W - m - three, high = 5 * key + 4 * RX_GAP + RX_GAP + key;
-        const top = Math.max(m, (H - high) / 2);
-        this.place('keys', right, top);
-        this.place('tools', right, top + 5 * key + 5 * RX_GAP, three, key);
-      }
+    if (small) {
+      rxElement('side').hidden = true;
+      this.placeScores(null);
       return;
     }
 
-    // The page's buttons in the widest margin; over the screen's top right corner only
-    // where there is no margin at all.
-    const right = W - x - w, below = H - y - h;
-    const across = tools.scrollWidth;
-    tools.style.width = tools.style.height = '';
-    tools.style.flexDirection = right >= 56 && right < across + 16 ? 'column' : '';
-    if (right >= 56) this.place('tools', x + w + 8, 8);
-    else if (below >= 40) this.place('tools', W - 8 - across, y + h + 4);
-    else this.place('tools', W - 8 - across, 4);
-    if (legend === 'beside') this.place('side', x + w + 24, Math.max(48, y + (h - sh) / 2));
-    else if (legend === 'below') this.place('side', Math.max(8, x + (w - sw) / 2), y + h + 40);
+    const sizes = this.measure(H);
+    const plan = this.touch ? this.planTouch(W, H, sizes) : this.planDesktop(W, H, sizes);
+    const at = plan.screen, snap = (v) => Math.round(v * dpr) / dpr;
+    const x = snap(at.x), y = snap(at.y), w = at.w, h = at.h;
+    this.rect = {x, y, w, h};
+    for (const id of ['screen', 'front']) this.place(id, x, y, w, h);
+    this.onScale(at.backing, at.smooth);
+
+    if (plan.keys) this.placeKeys(plan.keys, W, H);
+    else {
+      tools.classList.toggle('column', plan.tools.column);
+      this.place('tools', plan.tools.x, plan.tools.y);
+    }
+    rxElement('side').hidden = !plan.legend;
+    if (plan.legend) this.place('side', plan.legend.x, plan.legend.y);
+    this.placeScores(plan.scores);
+  }
+
+  // On a desktop: the screen with a column beside it (the buttons at its top, then the legend
+  // and the scores) or a row below it (the legend and the scores side by side, the buttons
+  // at its right), the first of these that leaves the screen most of its largest size; else
+  // the buttons alone in the narrowest strip beside or below the screen that costs it least.
+  planDesktop(W, H, s) {
+    const fill = 0.9;
+    const largest = Math.min(W / RX_SCREEN_W, H / RX_SCREEN_H) * RX_SCREEN_W;
+    const sum = (list, f) => list.reduce((n, b) => n + f(b), 0);
+    for (const set of [['legend', 'scores'], ['scores'], ['legend']]) {
+      const gaps = RX_PANEL_GAP * (set.length - 1);
+      const colW = Math.max(s.tools.w, ...set.map((b) => s[b].w));
+      const colH = RX_MARGIN + s.tools.h + RX_PANEL_GAP + sum(set, (b) => s[b].h) + gaps + RX_MARGIN;
+      const besideW = RX_PANEL_GAP + colW + RX_MARGIN;
+      const beside = this.screenIn(W - besideW, H, fill);
+      if (colH <= H && beside.w >= RX_PANELS_KEEP * largest)
+        return this.besidePlan(W, H, s, beside, besideW, set);
+      // The buttons right of the row where they fit there, else in a line of their own over it.
+      const rowW = sum(set, (b) => s[b].w) + gaps;
+      const toolsOver = (W - rowW) / 2 < s.tools.w + RX_PANEL_GAP + RX_MARGIN;
+      const rowAt = RX_PANEL_GAP + (toolsOver ? s.tools.h + RX_PANEL_GAP : 0);
+      const belowH = rowAt + Math.max(...set.map((b) => s[b].h)) + RX_MARGIN;
+      const below = this.screenIn(W, H - belowH, fill);
+      if (rowW <= W - 2 * RX_MARGIN && below.w >= RX_PANELS_KEEP * largest)
+        return this.belowPlan(W, H, s, below, belowH, rowAt, set, rowW);
+    }
+    // The buttons alone: stacked right of the screen, or in a row under it.
+    const columnW = RX_MARGIN + RX_TOOLS_COLUMN + RX_MARGIN;
+    const column = this.screenIn(W - columnW, H, fill);
+    const rowH = RX_GAP + s.tools.h + RX_GAP;
+    const row = this.screenIn(W, H - rowH, fill);
+    if (column.w > row.w) {
+      const x = Math.min((W - column.w) / 2, W - columnW - column.w);
+      return {screen: Object.assign({x, y: (H - column.h) / 2}, column),
+              tools: {x: x + column.w + RX_MARGIN, y: RX_MARGIN, column: true}};
+    }
+    const y = Math.min((H - row.h) / 2, H - rowH - row.h);
+    return {screen: Object.assign({x: (W - row.w) / 2, y}, row),
+            tools: {x: W - RX_MARGIN - s.tools.w, y: y + row.h + RX_GAP, column: false}};
+  }
+
+  besidePlan(W, H, s, screen, besideW, set) {
+    const x = Math.min((W - screen.w) / 2, W - besideW - screen.w), y = (H - screen.h) / 2;
+    const left = x + screen.w + RX_PANEL_GAP;
+    // Under the buttons, the legend, then the scores down to the window's foot.
+    const top = RX_MARGIN + s.tools.h + RX_PANEL_GAP;
+    const legend = set.includes('legend') ? {x: left, y: top} : null;
+    const from = legend ? top + s.legend.h + RX_PANEL_GAP : top;
+    return {screen: Object.assign({x, y}, screen), tools: {x: left, y: RX_MARGIN, column: false},
+            legend, scores: set.includes('scores') ?
+              {how: 'beside', x: left, y: from, high: H - RX_MARGIN - from} : null};
+  }
+
+  belowPlan(W, H, s, screen, belowH, rowAt, set, rowW) {
+    const x = (W - screen.w) / 2, y = Math.min((H - screen.h) / 2, H - belowH - screen.h);
+    const top = y + screen.h + rowAt, left = (W - rowW) / 2;
+    const legend = set.includes('legend') ? {x: left, y: top} : null;
+    const scoresX = legend ? left + s.legend.w + RX_PANEL_GAP : left;
+    return {screen: Object.assign({x, y}, screen),
+            tools: {x: W - RX_MARGIN - s.tools.w, y: y + screen.h + RX_PANEL_GAP, column: false},
+            legend,
+            scores: set.includes('scores') ?
+              {how: 'below', x: scoresX, y: top, high: H - RX_MARGIN - top} : null};
+  }
+
+  // On a touch screen: the keys below the screen (the cursor keys, 3 wide, beside the others,
+  // 4 wide, the page's buttons under the cursor keys) or at its sides (the cursor keys left,
+  // the others and the buttons right, as small as they may be where the screen needs the
+  // width), whichever lets the screen be larger; the best scores under the screen where the
+  // keys leave room for them. No legend: the keys say what they are.
+  planTouch(W, H, s) {
+    const m = RX_GAP;
+    const low = H < W ? 44 : Math.max(44, Math.min(56, Math.floor((W - 2 * m - 8 * RX_GAP) / 7)));
+    const block = 4 * low + 3 * RX_GAP;
+    const below = [m, m, W - 2 * m, H - 3 * m - block];
+    const whole = RX_SCREEN_W * Math.min(W / RX_SCREEN_W, H / RX_SCREEN_H);
+    const key = Math.max(44, Math.min(56, Math.floor((H - 2 * m - 6 * RX_GAP) / 7),
+                                      Math.floor(((W - 0.9 * whole) / 2 - 2 * m - 2 * RX_GAP) / 3)));
+    const side = 3 * key + 2 * RX_GAP;
+    const beside = [side + 2 * m, m, W - 2 * side - 4 * m, H - 2 * m];
+    const fits = (r) => Math.min(r[2] / RX_SCREEN_W, r[3] / RX_SCREEN_H);
+    const upright = H >= W || fits(below) >= fits(beside);
+    const room = upright ? below : beside;
+    const screen = this.screenIn(room[2], room[3], H >= W ? 0.95 : 0.9);
+    // What the screen leaves over: upright, half above the screen, a quarter above the keys
+    // and a quarter under them; sideways, half above and half below. Where the screen and the
+    // scores may share what is above the keys, the screen goes to the top and the scores
+    // under it; the keys stay where they are either way.
+    const over = room[3] - screen.h;
+    const keep = upright ? over / 4 : 0;
+    const high = over - keep - 2 * RX_GAP;
+    const scores = s.scores.w <= room[2] && high >= s.scores.h;
+    const y = room[1] + (scores ? 0 : over / 2);
+    const x = room[0] + (room[2] - screen.w) / 2;
+    const keys = upright ? {key: low, upright: true, top: room[1] + room[3] + 2 * RX_GAP - keep} :
+      {key, upright: false};
+    return {screen: Object.assign({x, y}, screen), keys,
+            scores: scores ? {how: 'below', x: room[0] + (room[2] - s.scores.w) / 2,
+                              y: y + screen.h + 2 * RX_GAP, high} : null};
+  }
+
+  placeKeys(at, W, H) {
+    const pad = rxElement('pad'), keys = rxElement('keys'), tools = rxElement('tools');
+    const key = at.key;
+    for (const e of [pad, keys, tools]) e.style.setProperty('--key', key + 'px');
+    const three = 3 * key + 2 * RX_GAP;
+    if (at.upright) {
+      const left = (W - (three + 4 * key + 3 * RX_GAP + 5 * RX_GAP)) / 2;
+      keys.style.gridTemplateColumns = 'repeat(4, ' + key + 'px)';
+      this.place('pad', left, at.top);
+      this.place('keys', left + three + 5 * RX_GAP, at.top);
+      this.place('tools', left, at.top + three + RX_GAP, three, key);
+    } else {
+      keys.style.gridTemplateColumns = 'repeat(3, ' + key + 'px)';
+      const m = RX_GAP;
+      this.place('pad', m, (H - three) / 2);
+      const right = W - m - three, high = 5 * key + 4 * RX_GAP + RX_GAP + key;
+      const top = Math.max(m, (H - high) / 2);
+      this.place('keys', right, top);
+      this.place('tools', right, top + 5 * key + 5 * RX_GAP, three, key);
+    }
+  }
+
+  // The best scores where the plan puts them, cut to the height it gives them, the last
+  // game's row in sight; with no place for them, for screen readers only.
+  placeScores(at) {
+    const panel = rxElement('scores');
+    panel.classList.remove('beside', 'below', 'no-room');
+    if (!at) {
+      panel.classList.add('no-room');
+      panel.style.left = panel.style.top = panel.style.maxHeight = '';
+      return;
+    }
+    panel.classList.add(at.how);
+    this.place('scores', at.x, at.y);
+    panel.style.maxHeight = at.high + 'px';
+    this.showLastGame();
+  }
+
+  // A table longer than its room scrolls to the last game's row.
+  showLastGame() {
+    const panel = rxElement('scores'), last = panel.querySelector('tr.last');
+    if (!last || panel.classList.contains('no-room') || panel.scrollHeight <= panel.clientHeight)
+      return;
+    const from = last.getBoundingClientRect().top - panel.getBoundingClientRect().top + panel.scrollTop;
+    panel.scrollTop = Math.max(0, from - (panel.clientHeight - last.offsetHeight) / 2);
   }
 }

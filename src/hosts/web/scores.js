@@ -1,7 +1,8 @@
 // The page's best scores: each game that ends, kept in localStorage as a versioned JSON
 // value, the best 10 of each speed, the higher score first, of two equal ones the earlier.
-// The table is shown beside or below the screen where the window has room for it, the last
-// game's score marked, and a change is read out by screen readers (a polite live region).
+// The table is shown with the last game's score marked (the page's layout puts it beside or
+// below the screen where the window has room for it), and a change is read out by screen
+// readers (a polite live region).
 // A stored value the page cannot read is copied aside under a key of its own before
 // anything is written over it; a storage that is full or switched off leaves the game as it
 // is, and the page says once that scores cannot be kept.
@@ -93,9 +94,6 @@ class RxScoreBoard {
     this.noted = false;
     this.table = this.read() || new RxScoreTable();
     this.render();
-    window.addEventListener('resize', () => this.place());
-    // The screen appears when the game starts, and takes its size then.
-    new ResizeObserver(() => this.place()).observe(document.getElementById('screen'));
     // Another tab's game changed the table.
     window.addEventListener('storage', (e) => {
       if (e.key !== RX_SCORES.key) return;
@@ -211,22 +209,6 @@ class RxScoreBoard {
       rows.push(p);
     }
     this.tables.append(...rows);
-    this.place();
-  }
-
-  // Beside the screen where there is room, else below it, else only for screen readers.
-  place() {
-    const p = this.panel;
-    p.classList.remove('beside', 'below', 'no-room');
-    p.classList.add('beside');
-    const screen = document.getElementById('screen').getBoundingClientRect();
-    const w = p.offsetWidth, h = p.offsetHeight;
-    const side = (window.innerWidth - screen.width) / 2;
-    const under = window.innerHeight - screen.bottom;
-    p.classList.remove('beside');
-    if (side >= w) p.classList.add('beside');
-    else if (under >= h) p.classList.add('below');
-    else p.classList.add('no-room');
   }
 }
 
