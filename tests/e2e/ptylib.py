@@ -27,6 +27,16 @@ STATE_HOME = tempfile.mkdtemp(prefix="rx-pty-state-")
 atexit.register(shutil.rmtree, STATE_HOME, True)
 
 
+
+def poll(condition, timeout):
+    """Whether condition() became true within timeout seconds, asked every 10 ms."""
+    end = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.01)
+    return True
+
 class Pty:
     def __init__(self, argv, rows=25, cols=80, term="xterm-256color", env=None, open_files=None,
                  ignore=(), stderr_path=None):
@@ -148,7 +158,7 @@ class Pty:
             before = self.written()
             rows = 51 - rows  # 25, 26, 25, ...
             self.set_size(rows, 80)
-            grew = self._poll(lambda: self.written() > before + 100, 0.5)
+            grew = poll(lambda: self.written() > before + 100, 0.5)
             # Only once the side the test reads from is full (4 KiB) can the program be
             # stopped by the terminal rather than slow.
             flat = 0 if grew or self.unread() < 4000 else flat + 1
@@ -162,14 +172,6 @@ class Pty:
         return 0
 
     # -- the program --------------------------------------------------------------------
-    def _poll(self, condition, timeout):
-        end = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > end:
-                return False
-            time.sleep(0.01)
-        return True
-
     def wait_exit(self, timeout=10.0, reading=True):
         """The program's wait status, or None if it is still running after timeout. With
         reading, its output is read meanwhile."""

@@ -16,7 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from ptylib import GAME, PROBE, Pty, killed_by  # noqa: E402
+from ptylib import GAME, PROBE, Pty, killed_by, poll  # noqa: E402
 from tmuxlib import Tmux  # noqa: E402
 
 # About a second, as a user would wait; generous for a loaded machine.
@@ -126,13 +126,6 @@ def running(pid):
         return False
 
 
-def poll(condition, timeout):
-    end = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > end:
-            return False
-        time.sleep(0.01)
-    return True
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from ptylib import poll  # noqa: E402
 from tmuxlib import PROBE, Tmux, probe_clock, probe_pid  # noqa: E402
 
 # tmux's flags for the modes the program sets at start, and their values while it runs.
@@ -46,13 +47,6 @@ def pending_signals(pid):
         return next(int(ln.split()[1], 16) for ln in f if ln.startswith("ShdPnd:"))
 
 
-def poll(condition, timeout):
-    end = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > end:
-            return False
-        time.sleep(0.01)
-    return True
 
 
 def stall_pane(t, pid):
