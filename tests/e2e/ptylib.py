@@ -27,7 +27,6 @@ STATE_HOME = tempfile.mkdtemp(prefix="rx-pty-state-")
 atexit.register(shutil.rmtree, STATE_HOME, True)
 
 
-
 def poll(condition, timeout):
     """Whether condition() became true within timeout seconds, asked every 10 ms."""
     end = time.monotonic() + timeout

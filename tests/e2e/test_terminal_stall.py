@@ -126,7 +126,5 @@ def running(pid):
         return False
 
 
-
-
 if __name__ == "__main__":
     unittest.main()

@@ -47,8 +47,6 @@ def pending_signals(pid):
         return next(int(ln.split()[1], 16) for ln in f if ln.startswith("ShdPnd:"))
 
 
-
-
 def stall_pane(t, pid):
     """Stops the tmux server, so that nobody reads the pane's output, and makes the program
     write (each resize repaints everything) until the terminal takes no more of it. Returns
