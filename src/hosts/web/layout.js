@@ -35,6 +35,10 @@ class RxLayout {
       childList: true, subtree: true, characterData: true, attributes: true,
       attributeFilter: ['hidden'],
     });
+    // The notice that the game runs silent takes a line at the window's foot once shown.
+    new MutationObserver(() => this.fit()).observe(rxElement('notice'), {
+      childList: true, characterData: true, attributes: true, attributeFilter: ['hidden'],
+    });
     new MutationObserver(() => this.showLastGame()).observe(rxElement('scores-tables'),
                                                            {childList: true});
     this.fit();
@@ -84,7 +88,8 @@ class RxLayout {
   }
 
   fit() {
-    const W = window.innerWidth, H = window.innerHeight, dpr = window.devicePixelRatio || 1;
+    const W = window.innerWidth, dpr = window.devicePixelRatio || 1;
+    let H = window.innerHeight;
     const small = W < RX_MIN_W || H < RX_MIN_H;
     rxElement('small').hidden = !small;
     if (small) {
@@ -105,6 +110,13 @@ class RxLayout {
       return;
     }
 
+    // The notice's line is the window's foot; everything else is placed above it.
+    const notice = rxElement('notice');
+    if (!notice.hidden) {
+      this.place('notice', RX_MARGIN, 0, W - 2 * RX_MARGIN);
+      H -= notice.offsetHeight;
+      notice.style.top = H + 'px';
+    }
     const sizes = this.measure(H);
     const plan = this.touch ? this.planTouch(W, H, sizes) : this.planDesktop(W, H, sizes);
     const at = plan.screen, snap = (v) => Math.round(v * dpr) / dpr;
