@@ -114,7 +114,8 @@ class RxLayout {
     const notice = rxElement('notice');
     if (!notice.hidden) {
       this.place('notice', RX_MARGIN, 0, W - 2 * RX_MARGIN);
-      H -= notice.offsetHeight;
+      // Whole pixels, up: a line of text is seldom as high as that.
+      H -= Math.ceil(notice.getBoundingClientRect().height);
       notice.style.top = H + 'px';
     }
     const sizes = this.measure(H);
