@@ -21,17 +21,37 @@ test('without WebAssembly the page says so', async () => {
   await page.close();
 });
 
-test('without Web Audio the game runs silent and the page says so', async () => {
-  const page = await lib.open(browser, {
-    before_load: () => {
-      delete window.AudioContext;
-      delete window.webkitAudioContext;
-    },
-  });
-  await lib.startGame(page);
-  assert.match(await page.$eval('#notice', (e) => e.textContent), /runs silent/);
-  assert.deepEqual(page.errors, []);
-  await page.close();
+test('without Web Audio the game runs silent and the page says so, clear of the screen',
+     async () => {
+  for (const viewport of [{width: 1366, height: 657}, lib.DEVICES.sideways, {width: 320, height: 200}]) {
+    const page = await lib.openOn(browser, viewport, {
+      before_load: () => {
+        delete window.AudioContext;
+        delete window.webkitAudioContext;
+      },
+    });
+    await lib.startGame(page);
+    const r = await page.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect().toJSON();
+      const notice = document.getElementById('notice');
+      const others = [...document.querySelectorAll('#screen, #tools, #side, #scores, #pad, #keys')]
+          .filter((e) => e.checkVisibility() && e.offsetWidth > 1).map((e) => ({id: e.id, ...box(e)}));
+      return {text: notice.textContent, shown: notice.checkVisibility({visibilityProperty: true}),
+              at: box(notice), others, W: innerWidth, H: innerHeight};
+    });
+    const what = JSON.stringify(viewport) + ' ' + JSON.stringify(r);
+    assert.match(r.text, /runs silent/);
+    assert.ok(r.shown && r.at.width > 1 && r.at.height > 1, 'the notice in sight, ' + what);
+    assert.ok(r.at.left >= 0 && r.at.top >= 0 && r.at.right <= r.W && r.at.bottom <= r.H,
+              'the notice in the window, ' + what);
+    assert.ok(r.others.some((o) => o.id === 'screen'), what);
+    for (const o of r.others) {
+      const over = r.at.left < o.right && r.at.right > o.left && r.at.top < o.bottom && r.at.bottom > o.top;
+      assert.ok(!over, 'the notice over #' + o.id + ', ' + what);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
 });
 
 test('a context that waits for a gesture is resumed by the start gesture', async () => {

@@ -167,6 +167,12 @@ test('the screen fills each window, sharp, the page never scrolls, nothing over 
       for (const f of r.own.slice(k + 1))
         assert.ok(!over(e, f), 'over ' + JSON.stringify(f) + ', ' + at);
     }
+    // The whole in the middle of the window: the screen with what is beside or below it
+    // leaves as much room at its left as at its right.
+    const left = Math.min(screen.left, ...r.own.map((e) => e.left));
+    const right = r.W - Math.max(screen.right, ...r.own.map((e) => e.right));
+    assert.ok(Math.abs(left - right) <= 2,
+              'in the middle, ' + left + ' px left and ' + right + ' px right, ' + what);
     if (touch && viewport.height > viewport.width) {
       assert.ok(r.w >= least * r.W, 'width share, ' + what);
     } else {

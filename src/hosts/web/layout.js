@@ -35,6 +35,10 @@ class RxLayout {
       childList: true, subtree: true, characterData: true, attributes: true,
       attributeFilter: ['hidden'],
     });
+    // The notice that the game runs silent takes a line at the window's foot once shown.
+    new MutationObserver(() => this.fit()).observe(rxElement('notice'), {
+      childList: true, characterData: true, attributes: true, attributeFilter: ['hidden'],
+    });
     new MutationObserver(() => this.showLastGame()).observe(rxElement('scores-tables'),
                                                            {childList: true});
     this.fit();
@@ -84,7 +88,8 @@ class RxLayout {
   }
 
   fit() {
-    const W = window.innerWidth, H = window.innerHeight, dpr = window.devicePixelRatio || 1;
+    const W = window.innerWidth, dpr = window.devicePixelRatio || 1;
+    let H = window.innerHeight;
     const small = W < RX_MIN_W || H < RX_MIN_H;
     rxElement('small').hidden = !small;
     if (small) {
@@ -105,6 +110,14 @@ class RxLayout {
       return;
     }
 
+    // The notice's line is the window's foot; everything else is placed above it.
+    const notice = rxElement('notice');
+    if (!notice.hidden) {
+      this.place('notice', RX_MARGIN, 0, W - 2 * RX_MARGIN);
+      // Whole pixels, up: a line of text is seldom as high as that.
+      H -= Math.ceil(notice.getBoundingClientRect().height);
+      notice.style.top = H + 'px';
+    }
     const sizes = this.measure(H);
     const plan = this.touch ? this.planTouch(W, H, sizes) : this.planDesktop(W, H, sizes);
     const at = plan.screen, snap = (v) => Math.round(v * dpr) / dpr;
@@ -135,13 +148,16 @@ class RxLayout {
       const gaps = RX_PANEL_GAP * (set.length - 1);
       const colW = Math.max(s.tools.w, ...set.map((b) => s[b].w));
       const colH = RX_MARGIN + s.tools.h + RX_PANEL_GAP + sum(set, (b) => s[b].h) + gaps + RX_MARGIN;
-      const besideW = RX_PANEL_GAP + colW + RX_MARGIN;
-      const beside = this.screenIn(W - besideW, H, fill);
+      // A margin on both sides, so that the screen and its column stand in the middle.
+      const besideW = RX_PANEL_GAP + colW;
+      const beside = this.screenIn(W - besideW - 2 * RX_MARGIN, H, fill);
       if (colH <= H && beside.w >= RX_PANELS_KEEP * largest)
         return this.besidePlan(W, H, s, beside, besideW, set);
-      // The buttons right of the row where they fit there, else in a line of their own over it.
+      // The buttons right of the row where they fit there, else in a line of their own over it;
+      // they end where the screen ends, and it is at least the least it may be.
       const rowW = sum(set, (b) => s[b].w) + gaps;
-      const toolsOver = (W - rowW) / 2 < s.tools.w + RX_PANEL_GAP + RX_MARGIN;
+      const least = RX_PANELS_KEEP * largest;
+      const toolsOver = this.underRight(W, (W + least) / 2, s) < (W + rowW) / 2 + RX_PANEL_GAP;
       const rowAt = RX_PANEL_GAP + (toolsOver ? s.tools.h + RX_PANEL_GAP : 0);
       const belowH = rowAt + Math.max(...set.map((b) => s[b].h)) + RX_MARGIN;
       const below = this.screenIn(W, H - belowH, fill);
@@ -149,22 +165,29 @@ class RxLayout {
         return this.belowPlan(W, H, s, below, belowH, rowAt, set, rowW);
     }
     // The buttons alone: stacked right of the screen, or in a row under it.
-    const columnW = RX_MARGIN + RX_TOOLS_COLUMN + RX_MARGIN;
-    const column = this.screenIn(W - columnW, H, fill);
+    const columnW = RX_MARGIN + RX_TOOLS_COLUMN;
+    const column = this.screenIn(W - columnW - 2 * RX_MARGIN, H, fill);
     const rowH = RX_GAP + s.tools.h + RX_GAP;
     const row = this.screenIn(W, H - rowH, fill);
     if (column.w > row.w) {
-      const x = Math.min((W - column.w) / 2, W - columnW - column.w);
+      const x = (W - column.w - columnW) / 2;
       return {screen: Object.assign({x, y: (H - column.h) / 2}, column),
               tools: {x: x + column.w + RX_MARGIN, y: RX_MARGIN, column: true}};
     }
     const y = Math.min((H - row.h) / 2, H - rowH - row.h);
     return {screen: Object.assign({x: (W - row.w) / 2, y}, row),
-            tools: {x: W - RX_MARGIN - s.tools.w, y: y + row.h + RX_GAP, column: false}};
+            tools: {x: this.underRight(W, (W + row.w) / 2, s), y: y + row.h + RX_GAP,
+                    column: false}};
+  }
+
+  // The buttons under the screen end where it ends, or a margin short of the window's edge
+  // where the screen fills the width: the whole stays in the middle.
+  underRight(W, right, s) {
+    return Math.min(right, W - RX_MARGIN) - s.tools.w;
   }
 
   besidePlan(W, H, s, screen, besideW, set) {
-    const x = Math.min((W - screen.w) / 2, W - besideW - screen.w), y = (H - screen.h) / 2;
+    const x = (W - screen.w - besideW) / 2, y = (H - screen.h) / 2;
     const left = x + screen.w + RX_PANEL_GAP;
     // Under the buttons, the legend, then the scores down to the window's foot.
     const top = RX_MARGIN + s.tools.h + RX_PANEL_GAP;
@@ -181,7 +204,8 @@ class RxLayout {
     const legend = set.includes('legend') ? {x: left, y: top} : null;
     const scoresX = legend ? left + s.legend.w + RX_PANEL_GAP : left;
     return {screen: Object.assign({x, y}, screen),
-            tools: {x: W - RX_MARGIN - s.tools.w, y: y + screen.h + RX_PANEL_GAP, column: false},
+            tools: {x: this.underRight(W, x + screen.w, s), y: y + screen.h + RX_PANEL_GAP,
+                    column: false},
             legend,
             scores: set.includes('scores') ?
               {how: 'below', x: scoresX, y: top, high: H - RX_MARGIN - top} : null};
