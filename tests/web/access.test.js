@@ -1,15 +1,21 @@
 // What a screen reader gets, the mute button and starting again from the farewell.
 'use strict';
 
+const path = require('node:path');
 const {test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const lib = require('./lib');
+const {serve} = require('./server');
 
-let browser;
-before(async () => { browser = await lib.launch(); });
-after(async () => { await browser.close(); });
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+let browser, server;
+before(async () => {
+  browser = await lib.launch();
+  server = await serve(path.dirname(lib.PAGE));
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
 
 // Every node of the accessibility tree, depth first.
 function nodes(tree) {
@@ -44,7 +50,10 @@ test('the screen is in the accessibility tree; boxes and menu changes are announ
   await page.keyboard.press('1');
   await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
   const ticks = await page.evaluate(() => window.said.length);
-  await sleep(1200); // two steps of the snake
+  // Two steps of the snake (speed 1 steps every 500 ms) pass before the check.
+  const start = lib.headOf(await lib.screenLines(page));
+  await lib.waitScreen(page, (ls) => { const h = lib.headOf(ls); return h && h[0] >= start[0] + 2; },
+                       'two steps of the snake');
   assert.equal(await page.evaluate(() => window.said.length), ticks, 'nothing said per tick');
   await page.keyboard.press('ArrowUp'); // into the top wall
   await page.waitForFunction(() => window.said.includes('Oh, oh... Sehr ungesund!'));
@@ -60,7 +69,11 @@ test('the screen is in the accessibility tree; boxes and menu changes are announ
 });
 
 test('mute silences the page, not the game, and is kept across a reload', async () => {
+  // Served, and the reload only once the browser holds the setting (lib.storageWatcher).
+  const context = await browser.createBrowserContext();
+  const watcher = await lib.storageWatcher(browser, context, server);
   const page = await lib.open(browser, {
+    context, url: server.url('ringelix.html'),
     before_load: () => {
       // What is connected to the speakers, and every pitch the speaker is given.
       window.outputs = [];
@@ -82,6 +95,7 @@ test('mute silences the page, not the game, and is kept across a reload', async 
   await page.click('#mute');
   assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
   assert.equal(await page.$eval('#start', (e) => e.hidden), false, 'the click started nothing');
+  await lib.reachedBrowser(watcher, 'ringelix.muted', '1');
   await page.reload();
   await page.waitForSelector('#start[data-ready]');
   assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
@@ -99,7 +113,7 @@ test('mute silences the page, not the game, and is kept across a reload', async 
   assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'false');
   assert.ok(lib.isMenu(await lib.screenLines(page)), 'still the menu');
   assert.deepEqual(page.errors, []);
-  await page.close();
+  await context.close();
 });
 
 test('a key on the farewell starts a new program at once, with its sweep', async () => {

@@ -207,7 +207,29 @@ async function canvasColours(page, x, y) {
   }, x, y);
 }
 
+// A page's write to localStorage goes to the browser's own copy, which tells the other
+// documents of the origin with a storage event. A second tab that reads the value proves
+// nothing, as it may share the writer's renderer and its copy; its storage event comes only
+// once the browser holds the value, in any renderer. The watcher is the server's page of a
+// name it does not have: the origin's, without the game, so that it keeps nothing itself.
+// Pages whose storage must last across a reload are opened from the server (server.js):
+// opened from disk, Chromium under load now and then gives a document a localStorage that
+// is not the browser's.
+async function storageWatcher(browser, context, server) {
+  return open(browser, {context, url: server.url('storage-watcher'), before_load: () => {
+    window.storageEvents = [];
+    addEventListener('storage', (e) => window.storageEvents.push([e.key, e.newValue]));
+  }});
+}
+async function reachedBrowser(watcher, key, value) {
+  await watcher.waitForFunction(
+      (k, v) => window.storageEvents.some(([key, value]) => key === k && value === v),
+      {timeout: 10000, polling: 50}, key, value)
+    .catch(() => { throw new Error('localStorage ' + key + ' never reached the browser as ' + value); });
+}
+
 module.exports = {
   SOURCE, PAGE, PALETTE, DEVICES, launch, countFrames, open, openOn, swipe, middleOf, tap, fixture,
   screenLines, waitScreen, isMenu, startGame, headOf, decodePng, cellColours, canvasColours,
+  storageWatcher, reachedBrowser,
 };

@@ -48,24 +48,6 @@ async function loseAtSpeed8(page) {
 
 const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);
 
-// A page's write to localStorage goes to the browser's own copy, which tells the other
-// documents of the origin with a storage event. A second tab that reads the value proves
-// nothing, as it may share the writer's renderer and its copy; its storage event comes only
-// once the browser holds the value, in any renderer. The watcher is the server's page of a
-// name it does not have: the origin's, without the game, so that it keeps nothing aside
-// itself.
-async function openWatcher(context) {
-  return lib.open(browser, {context, url: server.url('storage-watcher'), before_load: () => {
-    window.storageEvents = [];
-    addEventListener('storage', (e) => window.storageEvents.push([e.key, e.newValue]));
-  }});
-}
-async function reachedBrowser(watcher, key, value) {
-  await watcher.waitForFunction(
-      (k, v) => window.storageEvents.some(([key, value]) => key === k && value === v),
-      {timeout: 10000, polling: 50}, key, value)
-    .catch(() => { throw new Error('localStorage ' + key + ' never reached the browser as ' + value); });
-}
 // Where the panel is, and the screen, the legend and the page's buttons beside it.
 const placement = (page) => page.evaluate(() => {
   const r = (e) => e.getBoundingClientRect().toJSON();
@@ -88,7 +70,7 @@ const panelRows = (page) => page.$$eval('#scores-tables tr', (rows) => rows.map(
 test('a lost game is kept, shown beside the screen, marked, read out, and kept across a reload',
      async () => {
   const context = await browser.createBrowserContext();
-  const watcher = await openWatcher(context);
+  const watcher = await lib.storageWatcher(browser, context, server);
   const page = await lib.open(browser, {context, viewport: WIDE, url: server.url('ringelix.html')});
   await lib.startGame(page);
   assert.equal(await page.$eval('#scores-tables', (e) => e.textContent), 'No games kept yet.');
@@ -163,7 +145,7 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
   await lib.waitScreen(page, lib.isMenu, 'the menu');
 
   // After a reload: the same table, the last game still marked.
-  await reachedBrowser(watcher, KEY, await stored(page));
+  await lib.reachedBrowser(watcher, KEY, await stored(page));
   await page.reload();
   await page.waitForSelector('#scores-tables table');
   assert.deepEqual(await panelRows(page), rows);
@@ -173,12 +155,12 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
 
 test('a value the page cannot read is kept aside, never thrown away', async () => {
   const context = await browser.createBrowserContext();
-  const watcher = await openWatcher(context);
+  const watcher = await lib.storageWatcher(browser, context, server);
   const page = await lib.open(browser, {context, viewport: WIDE, url: server.url('ringelix.html')});
   const corrupt = '{"version": 1, "scores": [{"speed": 9';
   const future = '{"version": 2, "scores": {"8": [585]}}';
   await page.evaluate((k, v) => localStorage.setItem(k, v), KEY, corrupt);
-  await reachedBrowser(watcher, KEY, corrupt);
+  await lib.reachedBrowser(watcher, KEY, corrupt);
   await page.reload();
   await lib.startGame(page);
   assert.equal(await stored(page, KEY + '.bad'), corrupt, 'copied aside when read');
@@ -189,7 +171,7 @@ test('a value the page cannot read is kept aside, never thrown away', async () =
 
   // A newer page's value: kept under the next free key; the first one stays.
   await page.evaluate((k, v) => localStorage.setItem(k, v), KEY, future);
-  await reachedBrowser(watcher, KEY, future);
+  await lib.reachedBrowser(watcher, KEY, future);
   await page.reload();
   await page.waitForSelector('#start[data-ready]');
   assert.equal(await stored(page, KEY + '.bad'), corrupt);
