@@ -100,27 +100,32 @@ async function launch({signal} = {}) {
   let driver;
   const call = async (method, where, body, ms = LIMITS.call) => {
     const what = 'WebDriver ' + method + ' ' + where;
-    let response, answer;
+    // The deadline is a timer of our own, raced against the request (which it then aborts):
+    // it holds whatever the request does with its signal.
+    const request = new AbortController();
+    const abort = () => request.abort();
+    gone.signal.addEventListener('abort', abort);
     try {
-      [response, answer] = await Promise.race([
+      const [response, answer] = await bounds.within(Promise.race([
         (async () => {
           const r = await fetch(base + where, {
             method, headers: {'Content-Type': 'application/json'},
-            body: body === undefined ? undefined : JSON.stringify(body),
-            signal: AbortSignal.any([AbortSignal.timeout(ms), gone.signal]),
+            body: body === undefined ? undefined : JSON.stringify(body), signal: request.signal,
           });
           return [r, await r.json()];
         })(),
         failsWhenEnded(driver, 'WebKitWebDriver, during ' + what + ','),
-      ]);
+      ]), ms, what);
+      if (!response.ok)
+        throw new Error(what + ': ' + JSON.stringify(answer.value) + '\n' + driver.said);
+      return answer.value;
     } catch (e) {
-      if (e.name === 'TimeoutError')
-        throw new bounds.Stuck(what + ': no answer within ' + ms + ' ms\n' + driver.said);
+      if (e instanceof bounds.Stuck) e.message += '\n' + driver.said;
       throw e;
+    } finally {
+      gone.signal.removeEventListener('abort', abort);
+      request.abort();
     }
-    if (!response.ok)
-      throw new Error(what + ': ' + JSON.stringify(answer.value) + '\n' + driver.said);
-    return answer.value;
   };
   let base;
   try {
