@@ -17,11 +17,14 @@ const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const CALL = 30000;
 const TIMEOUT = 180000;
 
-test('Firefox: start, menu, a turn, farewell; offline once visited', {timeout: TIMEOUT}, async (t) => {
+const NAME = 'Firefox: start, menu, a turn, farewell; offline once visited';
+
+test(NAME, {timeout: TIMEOUT}, async (t) => {
   const server = await serve(path.dirname(lib.PAGE));
   let browser;
   const stopFirefox = () => browser?.process() && bounds.stop(browser.process());
-  t.signal.addEventListener('abort', () => { Promise.resolve(stopFirefox()).catch(() => {}); }, {once: true});
+  const onAbort = () => { Promise.resolve(stopFirefox()).catch(() => {}); };
+  t.signal.addEventListener('abort', onAbort, {once: true});
   try {
     browser = await puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: true,
                                       timeout: CALL, protocolTimeout: CALL});
