@@ -19,14 +19,30 @@ const WATCH = `<script>
   console.error = (...args) => { pageErrors.push(args.join(' ')); consoleError(...args); };
 </script>`;
 
-test('WebKit: start, menu, a turn, farewell; offline once visited', async () => {
-  const server = await serve(path.dirname(lib.PAGE), {inject: WATCH});
-  const browser = await webkit.launch();
-  try {
-    await browser.goto(server.url('ringelix.html'));
-    await smoke({...browser, errors: () => browser.run('() => window.pageErrors')}, server);
-  } finally {
-    await browser.close();
-    await server.close();
+// The whole test's bound, two tries included: a step stuck past every call's own deadline
+// fails here with the step's name instead of holding up the other tests.
+const TIMEOUT = 240000;
+
+// WebKit at times sticks inside the browser (a call to the driver that never returns): then
+// the test starts it once more, with a new server, and says why. A fault seen in the page
+// fails at once.
+const NAME = 'WebKit: start, menu, a turn, farewell; offline once visited';
+
+test(NAME, {timeout: TIMEOUT}, async (t) => {
+  for (let attempt = 1;; ++attempt) {
+    const server = await serve(path.dirname(lib.PAGE), {inject: WATCH});
+    let browser;
+    try {
+      browser = await webkit.launch({signal: t.signal});
+      await browser.goto(server.url('ringelix.html'));
+      await smoke({...browser, errors: () => browser.run('() => window.pageErrors')}, server);
+      return;
+    } catch (e) {
+      if (!(e instanceof webkit.Stuck) || attempt === 2 || t.signal.aborted) throw e;
+      t.diagnostic('WebKit stuck, started once more: ' + e.message);
+    } finally {
+      if (browser) await browser.close();
+      await server.close();
+    }
   }
 });
