@@ -107,6 +107,18 @@ class SuspendTest(unittest.TestCase):
             lines = t.wait_for(lambda ls: any(ln.startswith("END-SAME") for ln in ls), what="mode after exit")
             self.assertTrue(any(ln.startswith("status=0") for ln in lines))
 
+    def stopped_then_fg(self, t):
+        """The shell says the job stopped, with the user's modes; fg repaints the probe in the
+        program's modes; q ends it with its farewell."""
+        t.wait_text("Stopped")
+        self.assert_modes(t, USER_MODES, "while stopped")
+        t.run("fg")
+        t.wait_for(lambda ls: ls[0].startswith("probe") and probe_clock(ls) is not None,
+                   what="the probe repainted")
+        self.assert_modes(t, PROGRAM_MODES, "after fg")
+        t.literal("q")
+        t.wait_text("Adios, Amigo!")
+
     def test_ctrl_z_with_output_stalled(self):
         with Tmux() as t:
             t.start_shell()
@@ -118,14 +130,7 @@ class SuspendTest(unittest.TestCase):
                 self.assertTrue(poll(lambda: state(pid) == "T", 5), "the game stopped")
             finally:
                 os.kill(server, signal.SIGCONT)
-            t.wait_text("Stopped")
-            self.assert_modes(t, USER_MODES, "while stopped")
-            t.run("fg")
-            t.wait_for(lambda ls: ls[0].startswith("probe") and probe_clock(ls) is not None,
-                       what="the probe repainted")
-            self.assert_modes(t, PROGRAM_MODES, "after fg")
-            t.literal("q")
-            t.wait_text("Adios, Amigo!")
+            self.stopped_then_fg(t)
 
     def test_ctrl_z_while_an_update_waits_for_the_terminal(self):
         # Output stopped (flow control): the probe's next update waits for the terminal, and
@@ -146,13 +151,7 @@ class SuspendTest(unittest.TestCase):
             finally:
                 termios.tcflow(tty, termios.TCOON)
                 os.close(tty)
-            t.wait_text("Stopped")
-            self.assert_modes(t, USER_MODES, "while stopped")
-            t.run("fg")
-            t.wait_for(lambda ls: ls[0].startswith("probe") and probe_clock(ls) is not None,
-                       what="the probe repainted")
-            t.literal("q")
-            t.wait_text("Adios, Amigo!")
+            self.stopped_then_fg(t)
 
     def test_ctrl_z_when_the_shell_takes_the_terminal_first(self):
         # The order a loaded machine can give: the suspend is asked for, the shell has the
