@@ -64,15 +64,13 @@ Listing listing(const Place& place, const Found& found) {
     case K::no_place:
       return {"No place for the scores: " + found.detail + ".\n", false};
     case K::future_version:
+    case K::not_regular:
       return {found.detail + ": it is left as it is, and no scores are kept while it is there.\n",
               false};
     case K::not_a_table:
       return {found.detail +
                   ": it is left as it is; the next game's end moves it aside to "
                   "scores.bad and starts a new table.\n",
-              false};
-    case K::not_regular:
-      return {found.detail + ": it is left as it is, and no scores are kept while it is there.\n",
               false};
     case K::unreadable:
       return {found.detail + ".\n", false};

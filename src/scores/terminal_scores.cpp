@@ -7,13 +7,14 @@ namespace rx::scores {
 
 void TerminalScores::game_ended(const GameEnd& end, std::time_t now) {
   Kept k = keep(place_, Record{end.speed, end.points, end.level, now});
+  // Moved aside stays moved, even when the new table could not be written after it.
+  if (!k.moved_from.empty() && moved_.empty())
+    moved_ = "ringelix: " + rx::visible(k.moved_from) + " was not a score table; it is kept as " +
+             rx::visible(k.moved_to) + "\n";
   if (!k.ok) {
     if (problem_.empty()) problem_ = k.problem;
     return;
   }
-  if (!k.moved_from.empty() && moved_.empty())
-    moved_ = "ringelix: " + rx::visible(k.moved_from) + " was not a score table; it is kept as " +
-             rx::visible(k.moved_to) + "\n";
   if (k.rank == 1 && end.points > 0 && end.points > best_[end.speed - 1])
     best_[end.speed - 1] = end.points;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "scores/terminal_scores.h"
@@ -26,6 +27,29 @@ TEST(TerminalScores, SaysANewBestOfEachSpeedOnceAfterTheFarewell) {
   TerminalScores later(place_from(root.c_str(), nullptr));
   later.game_ended({8, 300, 3}, kStart + 5);
   EXPECT_EQ(later.after_farewell(), "");
+  std::filesystem::remove_all(root);
+}
+
+TEST(TerminalScores, SaysWhereAFileMovedAsideWentWhenTheNewTableCannotBeWritten) {
+  char name[] = "/tmp/rx-keeper-XXXXXX";
+  const std::string root = mkdtemp(name);
+  TerminalScores s(place_from(root.c_str(), nullptr));
+  const std::string dir = root + "/ringelix";
+  std::filesystem::create_directories(dir + "/scores.new");  // no new copy can be made
+  {
+    std::FILE* f = std::fopen((dir + "/scores").c_str(), "w");
+    std::fputs("notes\n", f);
+    std::fclose(f);
+  }
+  s.game_ended({8, 100, 1}, kStart);
+  ASSERT_TRUE(std::filesystem::exists(dir + "/scores.bad"));
+  const std::string said = s.after_farewell();
+  EXPECT_NE(said.find("ringelix: " + dir + "/scores was not a score table; it is kept as " + dir +
+                      "/scores.bad\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("ringelix: the score could not be kept: cannot write"), std::string::npos)
+      << said;
   std::filesystem::remove_all(root);
 }
 
