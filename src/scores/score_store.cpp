@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "hosts/common/monotonic.h"
 #include "hosts/terminal/text/visible_text.h"
 
 namespace rx::scores {
@@ -172,9 +173,10 @@ int replace_at(int dir_fd, const std::string& text) {
   return 0;
 }
 
-// An exclusive lock on scores.lock, waited for at most kLockWaitMs. Returns 0 or the error
-// (EWOULDBLOCK when another game held it all that time).
-int lock_at(int dir_fd, const std::string& lock_path, Fd& lock, std::string& problem) {
+// An exclusive lock on scores.lock, waited for at most wait_ms of real time (a retry's
+// pause may run long on a busy machine). Returns 0 or the error (EWOULDBLOCK when another
+// game held it all that time).
+int lock_at(int dir_fd, const std::string& lock_path, Fd& lock, std::string& problem, int wait_ms) {
   lock.fd = openat(dir_fd, kLockName,
                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   struct stat st {};
@@ -187,19 +189,20 @@ int lock_at(int dir_fd, const std::string& lock_path, Fd& lock, std::string& pro
     problem = shown(lock_path) + " is " + kind_of(st.st_mode) + ", not a lock file";
     return EINVAL;
   }
-  for (int waited = 0;; waited += kLockRetryMs) {
+  const int64_t give_up = monotonic_ns() + int64_t(wait_ms) * 1'000'000;
+  for (;;) {
     if (flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EWOULDBLOCK && errno != EINTR) {
       int e = errno;
       problem = failure("cannot lock", lock_path, e);
       return e;
     }
-    if (waited >= kLockWaitMs) {
-      problem = shown(lock_path) + " stayed locked by another game for " +
-                std::to_string(kLockWaitMs) + " ms";
+    if (monotonic_ns() >= give_up) {
+      problem = shown(lock_path) + " stayed locked by another game for " + std::to_string(wait_ms) +
+                " ms";
       return EWOULDBLOCK;
     }
-    timespec pause{0, kLockRetryMs * 1000000L};
+    const timespec pause = to_timespec(int64_t(kLockRetryMs) * 1'000'000);
     nanosleep(&pause, nullptr);
   }
 }
@@ -247,7 +250,7 @@ Found look(const Place& place, int kept_per_speed) {
   return found;
 }
 
-Kept keep(const Place& place, const Record& r, int kept_per_speed) {
+Kept keep(const Place& place, const Record& r, int kept_per_speed, int lock_wait_ms) {
   Kept kept;
   if (place.dir.empty()) {
     kept.problem = place.problem;
@@ -263,7 +266,8 @@ Kept keep(const Place& place, const Record& r, int kept_per_speed) {
     return kept;
   }
   Fd lock;
-  if (lock_at(dir.fd, place.dir + "/" + kLockName, lock, kept.problem) != 0) return kept;
+  if (lock_at(dir.fd, place.dir + "/" + kLockName, lock, kept.problem, lock_wait_ms) != 0)
+    return kept;
 
   // From here to the rename no other game changes the file; the lock goes with lock's close.
   Found found;

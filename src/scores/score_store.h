@@ -53,8 +53,9 @@ struct Kept {
 };
 
 // Adds r to the table on disk. Creates the directory (mode 0700, parents as needed), takes
-// the lock, reads, adds, writes a new copy, renames it over the old one, fsyncs the
-// directory and lets the lock go.
-Kept keep(const Place& place, const Record& r, int kept_per_speed = kKeptPerSpeed);
+// the lock (waiting at most lock_wait_ms), reads, adds, writes a new copy, renames it over
+// the old one, fsyncs the directory and lets the lock go.
+Kept keep(const Place& place, const Record& r, int kept_per_speed = kKeptPerSpeed,
+          int lock_wait_ms = kLockWaitMs);
 
 }  // namespace rx::scores

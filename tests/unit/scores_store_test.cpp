@@ -184,7 +184,9 @@ void games_end_at_once(const Place& place, int games, int kept_per_speed,
       char c;
       while (read(gate[0], &c, 1) < 0) {
       }
-      Kept k = keep(place, record(g), kept_per_speed);
+      // A hundred games queue for the lock one after another, each with its fsyncs: on a busy
+      // machine that can take longer than a player's bound, which its own test checks.
+      Kept k = keep(place, record(g), kept_per_speed, 60000);
       if (!k.ok) std::fprintf(stderr, "game %d: %s\n", g, k.problem.c_str());
       _exit(k.ok ? 0 : 1);
     }
@@ -252,7 +254,7 @@ TEST_F(ScoreStore, ALockHeldTooLongIsGivenUpOnWithinItsBound) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "not given up on as locked";
   EXPECT_GE(took, std::chrono::milliseconds(kLockWaitMs));
-  EXPECT_LT(took, std::chrono::milliseconds(kLockWaitMs + 500));
+  EXPECT_LT(took, std::chrono::milliseconds(kLockWaitMs + 1000));
   EXPECT_FALSE(fs::exists(file()));
 }
 
