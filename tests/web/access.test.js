@@ -48,7 +48,7 @@ test('the screen is in the accessibility tree; boxes and menu changes are announ
   await page.keyboard.press('s');
   await page.waitForFunction(() => window.said.includes('(S)ound: AN'));
   await page.keyboard.press('1');
-  await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
   const ticks = await page.evaluate(() => window.said.length);
   // Two steps of the snake (speed 1 steps every 500 ms) pass before the check.
   const start = lib.headOf(await lib.screenLines(page));

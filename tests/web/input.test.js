@@ -9,14 +9,7 @@ let browser;
 before(async () => { browser = await lib.launch(); });
 after(async () => { await browser.close(); });
 
-const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function startLevel1(page) {
-  await lib.startGame(page);
-  await page.keyboard.press('1');
-  return lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
-}
 
 test('function keys, Tab and shortcuts go to the browser; the game\'s keys do not scroll',
      async () => {
@@ -51,7 +44,7 @@ test('function keys, Tab and shortcuts go to the browser; the game\'s keys do no
 test('the window losing its focus holds the game until a key, which the game does not get',
      async () => {
   const page = await lib.open(browser);
-  let lines = await startLevel1(page);
+  let lines = await lib.startLevel1(page);
   const start = lib.headOf(lines);
   lines = await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === start[0] + 1, 'a step');
   const held = await page.evaluate(async () => {
@@ -106,7 +99,7 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
   await sleep(300);
   assert.equal(await page.evaluate(() => window.framesAsked), 0, 'no polling without a pad');
   await page.keyboard.press('1');
-  let lines = await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
   const start = lib.headOf(lines);
   await page.evaluate(() => { window.setPad([]); window.connectPad(true); });
   const press = async (buttons, axes) => {
@@ -118,7 +111,8 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
   await press([13]); // the d-pad's down
   lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [])[1] === start[1] + 1, 'down');
   await press([], [-0.9, 0.2]); // the stick to the left, into the wall
-  lines = await lib.waitScreen(page, (ls) => boxRow(ls, 14).includes('Sehr ungesund!'), 'the box');
+  lines = await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Sehr ungesund!'),
+                               'the box');
   await press([0]); // A
   await lib.waitScreen(page, (ls) => ls[24].includes('Leben 2'), 'two lives left');
   await press([], [0.3, -0.3]); // inside the dead zone: nothing
