@@ -241,6 +241,7 @@ async function reachedBrowser(watcher, key, value) {
 
 module.exports = {
   SOURCE, PAGE, PALETTE, DEVICES, launch, countFrames, open, openOn, swipe, middleOf, tap, fixture,
-  screenLines, waitScreen, isMenu, isLevel, boxRow, startGame, startLevel1, headOf, decodePng, cellColours, canvasColours,
+  screenLines, waitScreen, isMenu, isLevel, boxRow, startGame, startLevel1, headOf, decodePng,
+  cellColours, canvasColours,
   storageWatcher, reachedBrowser,
 };
