@@ -86,7 +86,11 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
                       timestamp: performance.now(), axes: [...axes, 0, 0],
                       buttons: [...Array(17).keys()].map((b) => button(pressed.includes(b)))};
       };
-      navigator.getGamepads = () => [window.pad, null, null, null];
+      window.padReads = 0; // how often the page has read the pads
+      navigator.getGamepads = () => {
+        ++window.padReads;
+        return [window.pad, null, null, null];
+      };
       window.connectPad = (on) => {
         const e = new Event(on ? 'gamepadconnected' : 'gamepaddisconnected');
         e.gamepad = window.pad;
@@ -102,11 +106,17 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
   let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
   const start = lib.headOf(lines);
   await page.evaluate(() => { window.setPad([]); window.connectPad(true); });
+  // The pad set, then read by the page's next poll.
+  const setPolled = async (buttons, axes) => {
+    const reads = await page.evaluate((b, a) => {
+      window.setPad(b, a);
+      return window.padReads;
+    }, buttons, axes);
+    await page.waitForFunction((n) => window.padReads > n, {timeout: 5000, polling: 10}, reads);
+  };
   const press = async (buttons, axes) => {
-    await page.evaluate((b, a) => window.setPad(b, a), buttons, axes);
-    await sleep(80);
-    await page.evaluate(() => window.setPad([]));
-    await sleep(80);
+    await setPolled(buttons, axes);
+    await setPolled([]);
   };
   await press([13]); // the d-pad's down
   lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [])[1] === start[1] + 1, 'down');
