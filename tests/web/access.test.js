@@ -164,3 +164,16 @@ test('the page\'s face: description, theme colour, a legend of the keys where th
   await page.waitForSelector('#side', {hidden: true});
   await page.close();
 });
+
+test('a screen reader reads the page\'s own words as English, the game\'s as German', async () => {
+  const page = await lib.open(browser);
+  const langs = await page.evaluate(() => Object.fromEntries(
+      ['start', 'pad', 'tools', 'side', 'paused', 'small', 'error', 'notice', 'scores',
+       'screen-text', 'keys', 'farewell']
+        .map((id) => [id, document.getElementById(id).closest('[lang]').lang])));
+  assert.deepEqual(langs, {
+    start: 'en', pad: 'en', tools: 'en', side: 'en', paused: 'en', small: 'en', error: 'en',
+    notice: 'en', scores: 'en', 'screen-text': 'de', keys: 'de', farewell: 'de',
+  });
+  await page.close();
+});
