@@ -48,7 +48,7 @@ test('the screen is in the accessibility tree; boxes and menu changes are announ
   await page.keyboard.press('s');
   await page.waitForFunction(() => window.said.includes('(S)ound: AN'));
   await page.keyboard.press('1');
-  await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
   const ticks = await page.evaluate(() => window.said.length);
   // Two steps of the snake (speed 1 steps every 500 ms) pass before the check.
   const start = lib.headOf(await lib.screenLines(page));
@@ -162,5 +162,18 @@ test('the page\'s face: description, theme colour, a legend of the keys where th
   assert.match(await page.$eval('#legend', (e) => e.textContent), /steer/);
   await page.setViewport({width: 640, height: 400});
   await page.waitForSelector('#side', {hidden: true});
+  await page.close();
+});
+
+test('a screen reader reads the page\'s own words as English, the game\'s as German', async () => {
+  const page = await lib.open(browser);
+  const langs = await page.evaluate(() => Object.fromEntries(
+      ['start', 'pad', 'tools', 'side', 'paused', 'small', 'error', 'notice', 'scores',
+       'screen-text', 'keys', 'farewell']
+        .map((id) => [id, document.getElementById(id).closest('[lang]').lang])));
+  assert.deepEqual(langs, {
+    start: 'en', pad: 'en', tools: 'en', side: 'en', paused: 'en', small: 'en', error: 'en',
+    notice: 'en', scores: 'en', 'screen-text': 'de', keys: 'de', farewell: 'de',
+  });
   await page.close();
 });

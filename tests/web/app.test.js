@@ -164,7 +164,7 @@ test('once visited the app starts with no network; the page and all it keeps ≤
     await page.reload();
     await lib.startGame(page);
     await page.keyboard.press('1');
-    await lib.waitScreen(page, (lines) => lines[24].startsWith('Punkte'), 'level 1');
+    await lib.waitScreen(page, lib.isLevel, 'level 1');
     assert.equal(server.served.length, asked, 'nothing asked of the server');
     assert.deepEqual(page.errors, []);
     await page.close();

@@ -11,15 +11,6 @@ let browser;
 before(async () => { browser = await lib.launch(); });
 after(async () => { await browser.close(); });
 
-const statusLine = (lines) => lines[24].startsWith('Punkte');
-const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
-
-async function startLevel1(page) {
-  await lib.startGame(page);
-  await page.keyboard.press('1');
-  return lib.waitScreen(page, statusLine, 'level 1');
-}
-
 test('start screen, then the menu as the other hosts draw it', async () => {
   const page = await lib.open(browser);
   await page.waitForSelector('#start[data-ready]');
@@ -55,7 +46,7 @@ test('start screen, then the menu as the other hosts draw it', async () => {
 test('a game at speed 1: goody, steering, a wall, the life-lost box, menu, farewell',
      async () => {
   const page = await lib.open(browser);
-  let lines = await startLevel1(page);
+  let lines = await lib.startLevel1(page);
   assert.equal(lines[24].trimEnd(), 'Punkte      0   Laenge 0   Goodies   0   Leben 3   Level 1');
   assert.equal(lines[4][26], '1', 'the first goody at (27, 5), where the generator puts it');
   const [x, y] = lib.headOf(lines);
@@ -70,9 +61,9 @@ test('a game at speed 1: goody, steering, a wall, the life-lost box, menu, farew
   await page.keyboard.press('ArrowDown');
   lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [])[1] === 3, 'the head on row 3');
   await page.keyboard.press('ArrowLeft');
-  lines = await lib.waitScreen(page, (ls) => boxRow(ls, 12).includes('Oh, oh...'),
+  lines = await lib.waitScreen(page, (ls) => lib.boxRow(ls, 12).includes('Oh, oh...'),
                                'the life-lost box');
-  assert.equal(boxRow(lines, 14), '\u2551     Sehr ungesund!     \u2551');
+  assert.equal(lib.boxRow(lines, 14), '\u2551     Sehr ungesund!     \u2551');
   await page.keyboard.press('Space');
   lines = await lib.waitScreen(page, (ls) => ls[24].includes('Leben 2'), 'two lives left');
 
@@ -103,7 +94,7 @@ test('a hidden tab holds the game and draws nothing; shown, it goes on where it 
       };
     },
   });
-  let lines = await startLevel1(page);
+  let lines = await lib.startLevel1(page);
   const start = lib.headOf(lines);
   // Right after a step, so that most of the 500 ms to the next is still to come.
   lines = await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === start[0] + 1, 'a step');
@@ -129,11 +120,12 @@ test('a hidden tab holds the game and draws nothing; shown, it goes on where it 
 
 test('the whole game: speed 1, then l through all ten levels to the victory', async () => {
   const page = await lib.open(browser);
-  await startLevel1(page);
+  await lib.startLevel1(page);
   for (let level = 2; level <= 11; ++level) {
     await page.keyboard.press('l');
     const title = '\u2551        Level ' + String(level).padStart(2) + '        \u2551';
-    await lib.waitScreen(page, (ls) => boxRow(ls, 12) === title, 'the box of level ' + level);
+    await lib.waitScreen(page, (ls) => lib.boxRow(ls, 12) === title,
+                         'the box of level ' + level);
     await page.keyboard.press('Space');
     if (level <= 10)
       await lib.waitScreen(page, (ls) => ls[24].includes('Level ' + level), 'level ' + level);
@@ -142,7 +134,8 @@ test('the whole game: speed 1, then l through all ten levels to the victory', as
                                    'the victory');
   assert.equal(lines[4].trimEnd(), ' '.repeat(21) + '0 Punkte!');
   await page.keyboard.press('Space');
-  lines = await lib.waitScreen(page, (ls) => boxRow(ls, 12).includes('GAME OVER!'), 'game over');
+  lines = await lib.waitScreen(page, (ls) => lib.boxRow(ls, 12).includes('GAME OVER!'),
+                               'game over');
   await page.keyboard.press('n');
   await lib.waitScreen(page, lib.isMenu, 'the menu again');
   assert.deepEqual(page.errors, []);

@@ -9,14 +9,7 @@ let browser;
 before(async () => { browser = await lib.launch(); });
 after(async () => { await browser.close(); });
 
-const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function startLevel1(page) {
-  await lib.startGame(page);
-  await page.keyboard.press('1');
-  return lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
-}
 
 test('function keys, Tab and shortcuts go to the browser; the game\'s keys do not scroll',
      async () => {
@@ -51,7 +44,7 @@ test('function keys, Tab and shortcuts go to the browser; the game\'s keys do no
 test('the window losing its focus holds the game until a key, which the game does not get',
      async () => {
   const page = await lib.open(browser);
-  let lines = await startLevel1(page);
+  let lines = await lib.startLevel1(page);
   const start = lib.headOf(lines);
   lines = await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === start[0] + 1, 'a step');
   const held = await page.evaluate(async () => {
@@ -93,7 +86,11 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
                       timestamp: performance.now(), axes: [...axes, 0, 0],
                       buttons: [...Array(17).keys()].map((b) => button(pressed.includes(b)))};
       };
-      navigator.getGamepads = () => [window.pad, null, null, null];
+      window.padReads = 0; // how often the page has read the pads
+      navigator.getGamepads = () => {
+        ++window.padReads;
+        return [window.pad, null, null, null];
+      };
       window.connectPad = (on) => {
         const e = new Event(on ? 'gamepadconnected' : 'gamepaddisconnected');
         e.gamepad = window.pad;
@@ -106,19 +103,26 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
   await sleep(300);
   assert.equal(await page.evaluate(() => window.framesAsked), 0, 'no polling without a pad');
   await page.keyboard.press('1');
-  let lines = await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
   const start = lib.headOf(lines);
   await page.evaluate(() => { window.setPad([]); window.connectPad(true); });
+  // The pad set, then read by the page's next poll.
+  const setPolled = async (buttons, axes) => {
+    const reads = await page.evaluate((b, a) => {
+      window.setPad(b, a);
+      return window.padReads;
+    }, buttons, axes);
+    await page.waitForFunction((n) => window.padReads > n, {timeout: 5000, polling: 10}, reads);
+  };
   const press = async (buttons, axes) => {
-    await page.evaluate((b, a) => window.setPad(b, a), buttons, axes);
-    await sleep(80);
-    await page.evaluate(() => window.setPad([]));
-    await sleep(80);
+    await setPolled(buttons, axes);
+    await setPolled([]);
   };
   await press([13]); // the d-pad's down
   lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [])[1] === start[1] + 1, 'down');
   await press([], [-0.9, 0.2]); // the stick to the left, into the wall
-  lines = await lib.waitScreen(page, (ls) => boxRow(ls, 14).includes('Sehr ungesund!'), 'the box');
+  lines = await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Sehr ungesund!'),
+                               'the box');
   await press([0]); // A
   await lib.waitScreen(page, (ls) => ls[24].includes('Leben 2'), 'two lives left');
   await press([], [0.3, -0.3]); // inside the dead zone: nothing

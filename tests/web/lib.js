@@ -116,12 +116,23 @@ async function waitScreen(page, test, what, timeout = 10000) {
 }
 
 const isMenu = (lines) => lines[23].startsWith('    Beenden mit Escape');
+// A level in play: its status line at the foot of the screen.
+const isLevel = (lines) => lines[24].startsWith('Punkte');
+// The 26 cells of a box's row y (counted from 1), from column 27.
+const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
 
 // From the start screen to the first menu.
 async function startGame(page) {
   await page.waitForSelector('#start[data-ready]');
   await page.keyboard.press('Space');
   return waitScreen(page, isMenu, 'menu');
+}
+
+// From the start screen to level 1 at speed 1.
+async function startLevel1(page) {
+  await startGame(page);
+  await page.keyboard.press('1');
+  return waitScreen(page, isLevel, 'level 1');
 }
 
 // Where the head (U+263B) is: [column, row], counted from 1; null when not on the screen.
@@ -230,6 +241,7 @@ async function reachedBrowser(watcher, key, value) {
 
 module.exports = {
   SOURCE, PAGE, PALETTE, DEVICES, launch, countFrames, open, openOn, swipe, middleOf, tap, fixture,
-  screenLines, waitScreen, isMenu, startGame, headOf, decodePng, cellColours, canvasColours,
+  screenLines, waitScreen, isMenu, isLevel, boxRow, startGame, startLevel1, headOf, decodePng,
+  cellColours, canvasColours,
   storageWatcher, reachedBrowser,
 };

@@ -25,7 +25,6 @@ after(async () => {
 });
 
 const KEY = 'ringelix.scores';
-const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
 const LIFE_LOST = '\u2551        Oh, oh...       \u2551';
 const GAME_OVER = '\u2551       GAME OVER!       \u2551';
 // Room beside the screen for a column of the legend and the best scores, the screen 1584 pixels
@@ -37,13 +36,13 @@ async function loseAtSpeed8(page) {
   await page.keyboard.press('8');
   for (const lives of [3, 2, 1]) {
     await lib.waitScreen(page, (ls) => ls[24].includes('Leben ' + lives) &&
-                         ![LIFE_LOST, GAME_OVER].includes(boxRow(ls, 12)),
+                         ![LIFE_LOST, GAME_OVER].includes(lib.boxRow(ls, 12)),
                          'play with ' + lives + ' lives');
     await page.keyboard.press('ArrowUp');
-    await lib.waitScreen(page, (ls) => boxRow(ls, 12) === LIFE_LOST, 'the life-lost box');
+    await lib.waitScreen(page, (ls) => lib.boxRow(ls, 12) === LIFE_LOST, 'the life-lost box');
     await page.keyboard.press('Space');
   }
-  return lib.waitScreen(page, (ls) => boxRow(ls, 12) === GAME_OVER, 'the game-over box');
+  return lib.waitScreen(page, (ls) => lib.boxRow(ls, 12) === GAME_OVER, 'the game-over box');
 }
 
 const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);

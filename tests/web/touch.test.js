@@ -10,8 +10,6 @@ let browser;
 before(async () => { browser = await lib.launch(); });
 after(async () => { await browser.close(); });
 
-const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
-
 test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewell, again',
      async () => {
   const page = await lib.openOn(browser, lib.DEVICES.phone);
@@ -51,7 +49,7 @@ test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewe
   assert.notDeepEqual(colour, [lib.PALETTE[15]], 'one step only from a held +');
 
   await lib.tap(page, 'button[data-key="1"]');
-  let lines = await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
   const [x, y] = lib.headOf(lines);
   assert.equal(y, 2);
   // Down by a swipe on the screen, then left by a swipe, into the wall.
@@ -59,7 +57,7 @@ test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewe
   await lib.swipe(page, [cx, cy - 30], [cx + 4, cy + 30]);
   lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [])[1] === 3, 'the head on row 3');
   await lib.swipe(page, [cx + 30, cy], [cx - 30, cy + 5]);
-  lines = await lib.waitScreen(page, (ls) => boxRow(ls, 14).includes('Sehr ungesund!'),
+  lines = await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Sehr ungesund!'),
                                'the life-lost box');
   assert.ok(lib.headOf(lines) === null || lib.headOf(lines)[0] <= x + 2);
   // A tap on the screen goes on from the box.
@@ -225,7 +223,7 @@ test('a window below 320x200 gets a notice and holds the game, no cut-off screen
   const page = await lib.openOn(browser, {width: 640, height: 400});
   let lines = await lib.startGame(page);
   await page.keyboard.press('1');
-  lines = await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
   await page.setViewport({width: 300, height: 180});
   await page.waitForSelector('#small:not([hidden])');
   assert.match(await page.$eval('#small', (e) => e.textContent), /at least 320x200.*300x180/);
@@ -249,7 +247,7 @@ test('swipes and pinches do not scroll, zoom or go back; an edge swipe steers', 
   await lib.tap(page, '#start');
   await lib.waitScreen(page, lib.isMenu, 'menu');
   await lib.tap(page, 'button[data-key="1"]');
-  let lines = await lib.waitScreen(page, (ls) => ls[24].startsWith('Punkte'), 'level 1');
+  let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
   // From the left edge across: the browser's back gesture where it has one.
   await lib.swipe(page, [1, 300], [200, 305], 10);
   // Pull down from the top: pull to refresh.
