@@ -11,7 +11,6 @@ import os
 import shlex
 import signal
 import sys
-import termios
 import time
 import unittest
 
@@ -93,16 +92,11 @@ class StalledTerminalTest(unittest.TestCase):
                 t.run("echo USER-SCREEN; %s; echo status=$?" % GAME)
                 t.wait_text("Geschwindigkeit")
                 pid = game_pid(int(t.pane_format("#{pane_pid}")))
-                tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
-                try:
-                    termios.tcflow(tty, termios.TCOOFF)
+                with t.output_stopped():
                     sent = time.monotonic()
                     end(t, pid)
                     ended = poll(lambda: not running(pid), 3 * BOUND_S)
                     took = time.monotonic() - sent
-                finally:
-                    termios.tcflow(tty, termios.TCOON)
-                    os.close(tty)
                 sys.stderr.write("%s with output stopped: %s after %.3f s\n"
                                  % (name, "ended" if ended else "still running", took))
                 self.assertTrue(ended, "still running %.1f s after %s" % (took, name))

@@ -139,18 +139,13 @@ class SuspendTest(unittest.TestCase):
             t.start_shell()
             t.run(PROBE)
             pid = probe_pid(t.wait_text("pid:"))
-            tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
-            try:
-                termios.tcflow(tty, termios.TCOOFF)
+            with t.output_stopped():
                 # Waiting: what it has written stands still while its clock would redraw.
                 flat = []
                 self.assertTrue(poll(lambda: flat.append(written(pid)) or flat[-6:] == [flat[-1]] * 6, 5),
                                 "the update waiting")
                 os.kill(pid, signal.SIGTSTP)
                 self.assertTrue(poll(lambda: state(pid) == "T", 5), "the game stopped")
-            finally:
-                termios.tcflow(tty, termios.TCOON)
-                os.close(tty)
             self.stopped_then_fg(t)
 
     def test_ctrl_z_when_the_shell_takes_the_terminal_first(self):
@@ -162,9 +157,7 @@ class SuspendTest(unittest.TestCase):
             t.start_shell()
             t.run(PROBE)
             pid = probe_pid(t.wait_text("pid:"))
-            tty = os.open(t.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
-            try:
-                termios.tcflow(tty, termios.TCOOFF)
+            with t.output_stopped():
                 os.kill(pid, signal.SIGTSTP)
                 self.assertTrue(poll(lambda: not pending_signals(pid) & (1 << (signal.SIGTSTP - 1)), 5),
                                 "the suspend noted")
@@ -172,9 +165,6 @@ class SuspendTest(unittest.TestCase):
                 os.kill(pid, signal.SIGSTOP)
                 self.assertTrue(poll(lambda: len(set(foreground_group(pid))) == 2, 5), "the shell's terminal")
                 os.kill(pid, signal.SIGCONT)
-            finally:
-                termios.tcflow(tty, termios.TCOON)
-                os.close(tty)
             # Stopped by the terminal (SIGTTOU), since it was continued without it.
             self.assertTrue(poll(lambda: state(pid) == "T", 5), "stopped")
             t.run("clear; fg")

@@ -4,12 +4,14 @@ Each Tmux object owns a private tmux server (its own socket), so tests never tou
 user's tmux and can run side by side.
 """
 
+import contextlib
 import os
 import re
 import shlex
 import shutil
 import subprocess
 import tempfile
+import termios
 import time
 
 BUILD = os.environ.get("RINGELIX_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -110,6 +112,18 @@ class Tmux:
     def pane_format(self, fmt):
         """A tmux format of the pane, e.g. '#{cursor_flag}' or '#{alternate_on}'."""
         return self.tmux("display-message", "-t", "0", "-p", fmt).strip()
+
+    @contextlib.contextmanager
+    def output_stopped(self):
+        """The pane's output stopped by flow control (TCOOFF) while the block runs, as a
+        terminal's Ctrl-S does; started again (TCOON) however the block ends."""
+        tty = os.open(self.pane_format("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+        try:
+            termios.tcflow(tty, termios.TCOOFF)
+            yield
+        finally:
+            termios.tcflow(tty, termios.TCOON)
+            os.close(tty)
 
     def wait_format(self, fmt, expected, timeout=5.0):
         """Poll pane_format(fmt) until it reads expected (tmux applies output a little later
