@@ -1,0 +1,168 @@
+"""The desktop entry's command as a desktop runs it: Terminal=true, so in a terminal window of
+its own, here xterm at its default size (80x24) on a virtual X server. The game must come up
+in its menu at 80x25, and after Escape its farewell must stay until a key closes the window.
+
+What the user sees is read from outside: the size xterm gives its pty (TIOCGWINSZ), and the
+bytes xterm shows, from its own log of them; keys are typed through the X server."""
+
+import fcntl
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from ptylib import STATE_HOME, poll  # noqa: E402
+from tmuxlib import GAME, SOURCE  # noqa: E402
+
+ENTRY = os.path.join(SOURCE, "data", "ringelix.desktop.in")
+MENU = b"Beenden mit Escape"
+TOO_SMALL = b"needs a terminal of 80x25"
+FAREWELL = b"Adios, Amigo!"
+CLOSE_LINE = b"Taste druecken, um das Fenster zu schliessen."
+# A window that closes without its key does so within a few milliseconds; this is how long
+# it must stay open at least, once the line is there.
+STAYS_OPEN = 1.0
+
+
+def entry_fields():
+    with open(ENTRY, encoding="utf-8") as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+
+def desktop_command():
+    """The Exec line's words, the game's installed path put where the build has it."""
+    words = shlex.split(entry_fields()["Exec"])
+    assert words[0] == "@RINGELIX_EXEC@", words
+    return [GAME] + words[1:]
+
+
+def children(pid):
+    found = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open("/proc/%s/stat" % name) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+                found.append(int(name))
+    return found
+
+
+def pty_size(pid):
+    """(rows, columns) of the pty on the process's standard input."""
+    fd = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        rows, cols, _, _ = struct.unpack("HHHH", fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8))
+        return rows, cols
+    finally:
+        os.close(fd)
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class XServer:
+    """A virtual X server on a display number of its own."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as f:
+            while not number.endswith(b"\n"):
+                byte = f.read(1)
+                if not byte:
+                    raise RuntimeError("Xvfb ended before it named its display")
+                number += byte
+        self.display = ":" + number.decode().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class DesktopEntryTest(unittest.TestCase):
+    def setUp(self):
+        for tool in ("Xvfb", "xterm", "xdotool"):
+            self.assertTrue(shutil.which(tool), "%s is needed: apt-get install xvfb xterm xdotool"
+                            % tool)
+        self.tmp = tempfile.mkdtemp(prefix="rx-desktop-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.x = XServer()
+        self.addCleanup(self.x.close)
+        self.log = os.path.join(self.tmp, "xterm.log")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.tmp,
+                    "DISPLAY": self.x.display, "LANG": "C.UTF-8", "RINGELIX_AUDIO": "none",
+                    "XDG_STATE_HOME": STATE_HOME}
+
+    def shown(self):
+        try:
+            with open(self.log, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def wait_shown(self, condition, what, timeout=20.0):
+        if not poll(lambda: condition(self.shown()), timeout):
+            self.fail("timed out waiting for %s; xterm showed the bytes:\n%r"
+                      % (what, self.shown()[-2000:]))
+
+    def key(self, window, name):
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window), "key", name],
+                       env=self.env, check=True, timeout=10)
+
+    def test_comes_up_at_80x25_and_keeps_its_last_words_until_a_key(self):
+        self.assertEqual(entry_fields()["Terminal"], "true")
+        # As a desktop runs an entry with Terminal=true in xterm; -l keeps what it shows.
+        xterm = subprocess.Popen(["xterm", "-l", "-lf", self.log, "-e", *desktop_command()],
+                                 env=self.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: xterm.poll() is None and (xterm.kill(), xterm.wait()))
+
+        games = []
+        self.assertTrue(poll(lambda: games.extend(children(xterm.pid)) or games, 20),
+                        "xterm started nothing")
+        game = games[0]
+        self.assertEqual(os.readlink("/proc/%d/exe" % game), os.path.realpath(GAME))
+        with open("/proc/%d/environ" % game, "rb") as f:
+            env = dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
+        window = int(env[b"WINDOWID"])
+
+        # The menu, on a screen of 80x25, after any word about the size.
+        self.wait_shown(lambda b: b.rfind(MENU) > b.rfind(TOO_SMALL), "the menu")
+        self.assertEqual(pty_size(game), (25, 80))
+
+        self.key(window, "Escape")
+        self.wait_shown(lambda b: CLOSE_LINE in b, "the line about closing the window")
+        after_game = self.shown().rsplit(b"\x1b[?1049l", 1)[-1]  # the normal screen's text
+        self.assertIn(FAREWELL, after_game)
+        self.assertLess(after_game.find(FAREWELL), after_game.find(CLOSE_LINE))
+        end = time.monotonic() + STAYS_OPEN
+        while time.monotonic() < end:
+            self.assertTrue(alive(game) and xterm.poll() is None, "the window closed by itself")
+            time.sleep(0.02)
+
+        self.key(window, "space")
+        self.assertTrue(poll(lambda: xterm.poll() is not None, 20), "a key left the window open")
+        self.assertFalse(alive(game))
+
+
+if __name__ == "__main__":
+    unittest.main()
