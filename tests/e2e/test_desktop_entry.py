@@ -3,12 +3,15 @@ its own, here xterm at its default size (80x24) on a virtual X server. The game 
 in its menu at 80x25, and after Escape its farewell must stay until a key closes the window.
 
 What the user sees is read from outside: the size xterm gives its pty (TIOCGWINSZ), and the
-bytes xterm shows, from its own log of them; keys are typed through the X server."""
+bytes xterm shows, from its own log of them; keys are typed through the X server. On a pty
+of the test's own: a window the game's terminal does not own keeps its size, and the wait
+for the last key gives the terminal's mode back, however it ends."""
 
 import fcntl
 import os
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -18,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from ptylib import STATE_HOME, poll  # noqa: E402
+from ptylib import STATE_HOME, Pty, poll  # noqa: E402
 from tmuxlib import GAME, SOURCE  # noqa: E402
 
 ENTRY = os.path.join(SOURCE, "data", "ringelix.desktop.in")
@@ -28,7 +31,7 @@ FAREWELL = b"Adios, Amigo!"
 CLOSE_LINE = b"Taste druecken, um das Fenster zu schliessen."
 # A window that closes without its key does so within a few milliseconds; this is how long
 # it must stay open at least, once the line is there.
-STAYS_OPEN = 1.0
+STAYS_OPEN = 0.5
 
 
 def entry_fields():
@@ -98,6 +101,13 @@ class XServer:
         self.proc.wait(timeout=10)
 
 
+def window_size(display, window):
+    info = subprocess.run(["xwininfo", "-id", str(window)], env={"DISPLAY": display},
+                          capture_output=True, text=True, check=True, timeout=10).stdout
+    fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+    return int(fields["Width"]), int(fields["Height"])
+
+
 class DesktopEntryTest(unittest.TestCase):
     def setUp(self):
         for tool in ("Xvfb", "xterm", "xdotool"):
@@ -162,6 +172,55 @@ class DesktopEntryTest(unittest.TestCase):
         self.key(window, "space")
         self.assertTrue(poll(lambda: xterm.poll() is not None, 20), "a key left the window open")
         self.assertFalse(alive(game))
+
+    def test_a_window_named_by_another_terminal_is_left_alone(self):
+        # The game in a pty of its own (as in tmux) under an xterm whose WINDOWID it inherits:
+        # that window is not the game's terminal, and keeps its size.
+        id_file = os.path.join(self.tmp, "windowid")
+        xterm = subprocess.Popen(
+            ["xterm", "-e", "sh", "-c", 'echo "$WINDOWID" >%s.new && mv %s.new %s && exec sleep 60'
+             % (id_file, id_file, id_file)], env=self.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
+        self.assertTrue(poll(lambda: os.path.exists(id_file), 20), "xterm started nothing")
+        with open(id_file) as f:
+            window = int(f.read())
+        size = window_size(self.x.display, window)
+        with Pty([GAME, "--window"], rows=24, cols=80,
+                 env={"DISPLAY": self.x.display, "WINDOWID": str(window)}) as p:
+            p.wait_output(TOO_SMALL)
+            self.assertIn(b"\x1b[8;25;80t", p.output)  # asked, of the terminal it runs in
+            self.assertEqual(window_size(self.x.display, window), size)
+
+
+class LastWordsTest(unittest.TestCase):
+    """The wait for the key that closes the window, on a pty: the terminal's mode as it was
+    found, whether a key ends the wait or a signal does."""
+
+    def run_to_the_last_line(self, p):
+        p.resize_and_wait(25, 80, MENU)
+        p.send(b"\x1b")
+        p.wait_output(CLOSE_LINE)
+        self.assertLess(p.output.rfind(FAREWELL), p.output.rfind(CLOSE_LINE))
+
+    def test_a_key_ends_it(self):
+        with Pty([GAME, "--window"], rows=24, cols=80) as p:
+            self.run_to_the_last_line(p)
+            self.assertIsNone(p.wait_exit(STAYS_OPEN), "ended without its key")
+            p.send(b"x")
+            status = p.wait_exit()
+            self.assertEqual(status, 0)
+            self.assertEqual(p.mode(), p.start_mode)
+
+    def test_a_signal_ends_it_by_that_signal(self):
+        for signo in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal.Signals(signo).name), \
+                    Pty([GAME, "--window"], rows=24, cols=80) as p:
+                self.run_to_the_last_line(p)
+                os.kill(p.pid, signo)
+                status = p.wait_exit()
+                self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == signo, status)
+                self.assertEqual(p.mode(), p.start_mode)
 
 
 if __name__ == "__main__":

@@ -49,9 +49,13 @@ int ignore_error(void*, void*) {
   return 0;
 }
 
-// The terminal's window on the X server, grown by whole cells. Its cell is taken as its size
-// over its cells, rounded down: at least the real cell, since any border and bar only add.
-void resize_x_window(int rows, int cols, int want_rows, int want_cols) {
+// The terminal's window on the X server, grown by whole cells. Only a window whose size is the
+// one the terminal gives its pty in pixels is taken for the terminal's: a WINDOWID inherited
+// from another terminal (the game in tmux in an xterm) names a window that is not ours. Its
+// cell is taken as its size over its cells, rounded down: at least the real cell, since any
+// border and bar only add.
+void resize_x_window(const winsize& ws, int want_rows, int want_cols) {
+  const int rows = ws.ws_row, cols = ws.ws_col;
   const char* display_name = std::getenv("DISPLAY");
   const char* window_id = std::getenv("WINDOWID");
   if (!display_name || !*display_name || !window_id || !*window_id) return;
@@ -71,7 +75,8 @@ void resize_x_window(int rows, int cols, int want_rows, int want_cols) {
       unsigned long root = 0;
       int left = 0, top = 0;
       unsigned width = 0, height = 0, border = 0, depth = 0;
-      if (x.get_geometry(display, window, &root, &left, &top, &width, &height, &border, &depth)) {
+      if (x.get_geometry(display, window, &root, &left, &top, &width, &height, &border, &depth) &&
+          width == ws.ws_xpixel && height == ws.ws_ypixel) {
         const unsigned cell_w = width / unsigned(cols), cell_h = height / unsigned(rows);
         if (cell_w > 0 && cell_h > 0)
           x.resize_window(display, window, width + unsigned(want_cols - cols) * cell_w,
@@ -107,7 +112,7 @@ void ask_for_size(int tty, int want_rows, int want_cols, int wake_fd, long long 
   char request[32];
   const int n = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", want_rows, want_cols);
   write_within(tty, request, size_t(n), monotonic_ns() + TerminalHost::kStallNs);
-  resize_x_window(rows, cols, want_rows, want_cols);
+  resize_x_window(ws, want_rows, want_cols);
   // A terminal that follows neither leaves the game to say what size it needs.
   pollfd fd{wake_fd, POLLIN, 0};
   const timespec timeout = to_timespec(wait_ns);
