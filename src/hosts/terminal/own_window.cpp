@@ -128,20 +128,21 @@ void keep_until_a_key() {
     return;
   }
   // The ending signals are taken only inside the wait (ppoll's mask), so that one that comes
-  // before it is not lost; each one found at its default action.
+  // before it is not lost; each one found at its default action and not blocked.
   sigset_t ending, outside;
   sigemptyset(&ending);
+  pthread_sigmask(SIG_BLOCK, nullptr, &outside);
   struct sigaction found[std::size(kEnding)];
   for (size_t k = 0; k < std::size(kEnding); ++k) {
     sigaction(kEnding[k], nullptr, &found[k]);
-    if (found[k].sa_handler != SIG_DFL) continue;
+    if (found[k].sa_handler != SIG_DFL || sigismember(&outside, kEnding[k])) continue;
     sigaddset(&ending, kEnding[k]);
     struct sigaction sa {};
     sa.sa_handler = note_ending;
     sigemptyset(&sa.sa_mask);
     sigaction(kEnding[k], &sa, nullptr);
   }
-  pthread_sigmask(SIG_BLOCK, &ending, &outside);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
   termios quiet = before;
   quiet.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL);
@@ -160,9 +161,9 @@ void keep_until_a_key() {
     // A key, the end of the terminal, or an error: nothing more to wait for.
     if (r > 0 || (r < 0 && errno != EINTR)) break;
   }
+  // The key is taken here, not left for the shell.
   char key[64];
-  while (read(tty, key, sizeof key) > 0) {
-  }  // taken here, not left for the shell
+  while (read(tty, key, sizeof key) > 0) continue;
   tcsetattr(tty, TCSANOW, &before);
   close(tty);
   for (size_t k = 0; k < std::size(kEnding); ++k) sigaction(kEnding[k], &found[k], nullptr);
