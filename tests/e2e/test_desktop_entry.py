@@ -22,7 +22,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from ptylib import STATE_HOME, Pty, poll  # noqa: E402
-from tmuxlib import GAME, SOURCE  # noqa: E402
+from test_scores import lose_a_game_at_speed_8, menu_shown  # noqa: E402
+from tmuxlib import GAME, SOURCE, Tmux  # noqa: E402
 
 ENTRY = os.path.join(SOURCE, "data", "ringelix.desktop.in")
 MENU = b"Beenden mit Escape"
@@ -211,6 +212,29 @@ class LastWordsTest(unittest.TestCase):
             status = p.wait_exit()
             self.assertEqual(status, 0)
             self.assertEqual(p.mode(), p.start_mode)
+
+    def test_what_is_said_after_the_farewell_stays_above_it(self):
+        # A game's end that says why its score could not be kept, on standard error.
+        with Tmux() as t:
+            t.start("env -u HOME -u XDG_STATE_HOME %s --window" % GAME)
+            lose_a_game_at_speed_8(t, self)
+            t.literal("n")
+            t.wait_for(menu_shown, 10, "the menu")
+            t.send("Escape")
+            close_line = CLOSE_LINE.decode()
+
+            def shown(lines):
+                return close_line in [row.rstrip() for row in lines]
+
+            rows = [row.rstrip() for row in t.wait_for(shown, 10, "the line about the key")]
+            last = rows.index(close_line)
+            self.assertEqual(rows[last - 6:last + 1],
+                             ["", "Ringelix beendet", "", "    Adios, Amigo!",
+                              "ringelix: the score could not be kept: HOME is not set", "",
+                              close_line])
+            t.wait_still(shown, STAYS_OPEN, "the last words")
+            t.literal("x")
+            self.assertEqual(t.wait_exit(), 0)
 
     def test_a_signal_ends_it_by_that_signal(self):
         for signo in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
