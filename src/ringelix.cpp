@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "hosts/terminal/own_window.h"
 #include "hosts/terminal/process_start.h"
 #include "hosts/terminal/terminal_session.h"
 #include "hosts/terminal/text/visible_text.h"
@@ -32,6 +33,8 @@ constexpr const char* kHelp =
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --scores    show the best scores and exit\n"
+    "  --window    play in a terminal window of its own, as the desktop entry starts\n"
+    "              it: the window is asked for 80x25, and closes only at a key\n"
     "\n"
     "Keys in the menu:\n"
     "  1 to 8     start a game at that speed\n"
@@ -104,7 +107,7 @@ void at_wait(rx::WaitKind kind) {
     kept_scores->game_ended(*end, std::time(nullptr));
 }
 
-enum class Action { play, help, version, scores };
+enum class Action { play, help, version, scores, window };
 
 // Every option there is: its long name, its short letter (0 for none), what it does.
 struct Option {
@@ -116,6 +119,7 @@ constexpr Option kOptions[] = {
     {"--help", 'h', Action::help},
     {"--version", 0, Action::version},
     {"--scores", 0, Action::scores},
+    {"--window", 0, Action::window},
 };
 
 const Option* find_option(const char* arg) {
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
   // as they are.
   std::setlocale(LC_CTYPE, "");
   Action action = Action::play;
+  bool in_own_window = false;
   for (int k = 1; k < argc; ++k) {
     const Option* o = find_option(argv[k]);
     if (!o) {
@@ -165,7 +170,10 @@ int main(int argc, char** argv) {
                    rx::visible(argv[k]).c_str());
       return kUsageStatus;
     }
-    if (action == Action::play) action = o->action;
+    if (o->action == Action::window)
+      in_own_window = true;
+    else if (action == Action::play)
+      action = o->action;
   }
   if (action == Action::help) return answer(kHelp);
   if (action == Action::version) return answer(kVersion);
@@ -176,8 +184,9 @@ int main(int argc, char** argv) {
   }
   kept_scores.emplace(score_place());
   rx::set_wait_hook(at_wait);
-  int status = rx::run_on_terminal(rx::main);
+  int status = rx::run_on_terminal(rx::main, in_own_window);
   rx::set_wait_hook(nullptr);
   say_after_farewell(kept_scores->after_farewell());
+  if (in_own_window) rx::own_window::keep_until_a_key();
   return status;
 }

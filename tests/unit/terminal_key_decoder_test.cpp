@@ -146,6 +146,8 @@ TEST(TerminalKeyDecoder, ControlSequencesGiveNoKeys) {
       {"cursor-position report on row 1", "\x1b[1;40R", {}},
       {"cursor-position report at the corner", "\x1b[1;1R", {}},
       {"F3 with Shift, not a report", "\x1b[1;2R", scans({kScanF3})},
+      {"F3 with Shift, Alt, Ctrl and Meta, the highest modifier", "\x1b[1;16R", scans({kScanF3})},
+      {"cursor-position report in column 17, past every modifier", "\x1b[1;17R", {}},
       {"device attributes", "\x1b[?62;22c", {}},
       {"character set selection", "\x1b(B", {}},
       {"a control byte inside a CSI", "\x1b[1\r5~", {}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -181,6 +182,41 @@ TEST_F(TtyWriterTest, AGapIsWrittenAgainOnlyInTheLineDrawingStateItNeeds) {
   s.cells[4][15] = Cell{'d', 7, 0};  // a letter, then lines in the gap, then a letter
   s.cells[4][19] = Cell{'e', 7, 0};
   show();
+}
+
+// A step right over cells that look right costs the fewer bytes of the two ways: the cells
+// written again or the move. A line character is three bytes in UTF-8, a letter one; the
+// move is cuf, or cup where the terminal has none.
+TEST_F(TtyWriterTest, AGapCostsTheFewerBytesOfItsCellsAndTheMove) {
+  struct Case {
+    uint8_t glyph;
+    int gap;
+    bool cuf;
+  };
+  const Case cases[] = {
+      {'x', 4, true}, {'x', 6, true},  {205, 1, true},  {205, 2, true},
+      {205, 4, true}, {205, 2, false}, {205, 3, false}, {'x', 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "glyph " << int(c.glyph) << ", gap " << c.gap
+                                    << (c.cuf ? ", cuf" : ", no cuf"));
+    TermProfile profile = xterm_like();
+    if (!c.cuf) profile.cuf = NumericCapability{};
+    writer = TtyWriter(profile, glyphs);
+    term = VtModel{{kRows, kCols, true, true, true}};
+    screen = Screen{};
+    for (int x = 10; x <= 30; ++x) set(x, 5, c.glyph, 7);
+    draw();
+    set(10, 5, 'A', 7);
+    set(11 + c.gap, 5, 'B', 7);
+    const std::string bytes = draw();
+    char glyph[4];
+    const size_t cell = size_t(utf8_encode(kCp437[c.glyph], glyph));
+    const size_t move = (c.cuf ? profile.cuf(c.gap) : profile.cup(4, 10 + c.gap)).size();
+    const std::string to_a = profile.cup(4, 9);
+    EXPECT_EQ(bytes.size(), to_a.size() + 1 + std::min(cell * size_t(c.gap), move) + 1) << bytes;
+    expect_terminal_shows_model();
+  }
 }
 
 }  // namespace

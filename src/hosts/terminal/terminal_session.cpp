@@ -15,6 +15,7 @@
 
 #include "hosts/common/monotonic.h"
 #include "hosts/terminal/audio/audio.h"
+#include "hosts/terminal/own_window.h"
 #include "hosts/terminal/signals.h"
 #include "hosts/terminal/teardown.h"
 #include "hosts/terminal/term_profile.h"
@@ -28,6 +29,9 @@
 namespace rx {
 
 namespace {
+
+// How long a window asked to grow is given before the game starts at the size it has.
+constexpr long long kGrowWaitNs = 300'000'000;
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "ringelix: %s\n", visible(why).c_str());
@@ -115,7 +119,7 @@ termios program_mode(termios mode) {
   return mode;
 }
 
-int run_on_terminal(int (*game_main)()) {
+int run_on_terminal(int (*game_main)(), bool in_own_window) {
   std::setlocale(LC_ALL, "");
   const bool utf8 = locale_is_utf8();
 
@@ -148,6 +152,10 @@ int run_on_terminal(int (*game_main)()) {
   crash_restore.tty = tty;
   crash_restore.bytes = profile.sgr0 + modes.leave;
   crash_restore.mode = start;
+
+  // A window opened at the terminal's default size, often a row short, may grow before the
+  // host reads its size; the wait is short, since a terminal that follows does at once.
+  if (in_own_window) own_window::ask_for_size(tty, kRows, kCols, signals::wake_fd(), kGrowWaitNs);
 
   // Wake-ups on time to the microsecond, not within the kernel's default 50 us of slack.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

@@ -35,7 +35,8 @@ termios program_mode(termios start);
 // Opens the terminal, runs game_main on a TerminalHost, gives the terminal back as it was
 // found, then writes what the game sent to standard output. Returns game_main's result. Where
 // there is no terminal to play on, or standard output cannot be written, it says so in one
-// line on standard error and returns 1.
-int run_on_terminal(int (*game_main)());
+// line on standard error and returns 1. With in_own_window (the terminal is a window opened for
+// the game) it first asks the terminal for the game's size (own_window.h).
+int run_on_terminal(int (*game_main)(), bool in_own_window = false);
 
 }  // namespace rx

@@ -9,23 +9,24 @@ namespace rx {
 
 namespace {
 
-// Appends the UTF-8 of a glyph, or its one byte where it is ASCII or an ACS letter.
-void append_glyph(const Glyph& g, std::string& out) {
+// The UTF-8 of a glyph, or its one byte where it is ASCII or an ACS letter; returns its
+// length.
+int encode_glyph(const Glyph& g, char* buf) {
   if (g.kind == Glyph::Kind::solid) {
-    out += ' ';
-    return;
+    buf[0] = ' ';
+    return 1;
   }
+  return utf8_encode(g.value, buf);
+}
+
+void append_glyph(const Glyph& g, std::string& out) {
   char buf[4];
-  out.append(buf, static_cast<size_t>(utf8_encode(g.value, buf)));
+  out.append(buf, static_cast<size_t>(encode_glyph(g, buf)));
 }
 
 // A cell the terminal shows that the writer does not know. No cell of the model has this
 // background, and it never looks the same as one, so that the next frame writes every cell.
 constexpr Cell kUnknownCell{0xFF, 0, 0xFF};
-
-// The cheapest move right: up to this many one-byte cells written again cost no more than
-// the shortest cuf ("ESC [ n C", four bytes).
-constexpr int kMaxRewrittenGap = 4;
 
 // Clearing the terminal first and drawing only what is not blank pays once more than half
 // the screen changed and more than half of the new one is black blanks. The clear is a few
@@ -131,16 +132,22 @@ void TtyWriter::use(const Pen& want, bool is_blank, std::string& out) {
   }
 }
 
-// A short step right over cells that already look right is cheapest as those cells written
-// again, when they need no other pen.
-bool TtyWriter::rewrite_gap(int row, int col, std::string& out) {
+// A short step right over cells that already look right may be cheaper as those cells
+// written again, when they need no other pen. They are counted in bytes, as sent: a line
+// character is three in UTF-8, a letter one. Where they cost no more than the move, in
+// at most `budget` bytes, they are written.
+bool TtyWriter::rewrite_gap(int row, int col, size_t budget, std::string& out) {
   const int y = row - top_, from = col_ - left_, to = col - left_;
-  if (y < 0 || y >= kRows || from < 0 || to > kCols || to - from > kMaxRewrittenGap) return false;
+  if (y < 0 || y >= kRows || from < 0 || to > kCols) return false;
+  size_t bytes = 0;
   for (int x = from; x < to; ++x) {
     const Cell& c = shown_[y][x];
     const Pen want = pen_for(c);
     if (want.bg != pen_.bg || want.rev != pen_.rev || want.acs != pen_.acs) return false;
     if (!blank(c) && (want.fg != pen_.fg || want.bold != pen_.bold)) return false;
+    char buf[4];
+    bytes += static_cast<size_t>(encode_glyph(glyphs_[c.ch], buf));
+    if (bytes > budget) return false;
   }
   for (int x = from; x < to; ++x) append_glyph(glyphs_[shown_[y][x].ch], out);
   return true;
@@ -148,17 +155,14 @@ bool TtyWriter::rewrite_gap(int row, int col, std::string& out) {
 
 void TtyWriter::move_to(int row, int col, std::string& out) {
   if (row == row_ && col == col_) return;
-  if (row == row_ && col_ >= 0 && col > col_ && pen_.known && rewrite_gap(row, col, out)) {
-    col_ = col;
-    return;
-  }
   if (row == row_ && col_ >= 0) {
     if (col == col_ - 1 && !p_.cub1.empty()) {
       out += p_.cub1;
     } else if (col == 0) {
       out += '\r';
-    } else if (col > col_ && p_.cuf) {
-      out += p_.cuf(col - col_);
+    } else if (col > col_) {
+      const std::string step = p_.cuf ? p_.cuf(col - col_) : p_.cup(row, col);
+      if (!pen_.known || !rewrite_gap(row, col, step.size(), out)) out += step;
     } else {
       out += p_.cup(row, col);
     }

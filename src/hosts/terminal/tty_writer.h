@@ -4,6 +4,7 @@
 // the bytes go into a buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,7 +57,7 @@ class TtyWriter {
   void reset_pen(std::string& out);
   void use(const Pen& want, bool blank, std::string& out);
   void move_to(int row, int col, std::string& out);
-  bool rewrite_gap(int row, int col, std::string& out);
+  bool rewrite_gap(int row, int col, size_t budget, std::string& out);
   void put(int row, int col, const Cell& c, std::string& out);
   void clear_all(int bg, std::string& out);
 
