@@ -14,9 +14,9 @@
 #include <string>
 
 #include "core/globals.h"
+#include "hosts/common/visible_text.h"
 #include "hosts/terminal/process_start.h"
 #include "hosts/terminal/terminal_session.h"
-#include "hosts/terminal/text/visible_text.h"
 #include "platform/wait_hook.h"
 #include "scores/game_watch.h"
 #include "scores/score_listing.h"
