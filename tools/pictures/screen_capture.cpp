@@ -204,10 +204,8 @@ int main(int argc, char** argv) {
     if (again != by_bot) {
       size_t k = 0;
       while (k < again.size() && k < by_bot.size() && again[k] == by_bot[k]) ++k;
-      std::fprintf(stderr, "frames %zu / %zu, first differing %zu at %lld / %lld\n", again.size(),
-                   by_bot.size(), k, k < again.size() ? (long long)again[k].t_ns : -1LL,
-                   k < by_bot.size() ? (long long)by_bot[k].t_ns : -1LL);
-      fail("the script plays another game");
+      const auto at = k < by_bot.size() ? by_bot[k].t_ns / kMs : -1;
+      fail("the script plays another game, from " + std::to_string(at) + " ms on");
     }
     return 0;
   }
