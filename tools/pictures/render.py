@@ -33,6 +33,7 @@ def page_palette(screen_js):
 
 def page_font(unifont_hex, source_dir):
     """The page's 256 glyphs, 16 bytes each, made as the web build makes them."""
+    sys.dont_write_bytecode = True  # nothing written into the source tree
     sys.path.insert(0, os.path.join(source_dir, "src", "hosts", "web"))
     import font_convert
     glyphs = font_convert.narrow_glyphs(unifont_hex)
