@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
     std::vector<Frame> by_bot;
     const auto keys = bot_keys(args[1][0], number(argv[3]), until, by_bot);
     std::ofstream out(args[4]);
-    out << "# A game of the test bot, made by screen_capture --bot " << args[1] << ' ' << args[2] << ' '
-        << args[3] << " KEYS.\n";
+    out << "# A game of the test bot, made by screen_capture --bot " << args[1] << ' ' << args[2]
+        << ' ' << args[3] << " KEYS.\n";
     for (const auto& k : keys) out << k.at_ms << ' ' << key_name(k.codes) << '\n';
     out.close();
     if (!out) fail("cannot write " + args[4]);
