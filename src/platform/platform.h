@@ -44,7 +44,7 @@ void nosound();                 // game: at the end of each sound effect
 void delay(unsigned ms);
 
 // 0 to 32767, the same sequence in every run: the game never seeds it.
-// Game: where the next goody goes, when the last one is eaten or a level starts.
+// Game: where the next goody goes: at a level's start, after a goody or a life lost.
 int rand();
 
 using std::sin;  // game: the pitches of the sound of a life lost
