@@ -14,10 +14,10 @@
 #include <string>
 
 #include "core/globals.h"
+#include "hosts/common/visible_text.h"
 #include "hosts/terminal/own_window.h"
 #include "hosts/terminal/process_start.h"
 #include "hosts/terminal/terminal_session.h"
-#include "hosts/terminal/text/visible_text.h"
 #include "platform/wait_hook.h"
 #include "scores/game_watch.h"
 #include "scores/score_listing.h"

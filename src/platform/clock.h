@@ -18,13 +18,15 @@ constexpr int64_t kCatchUpNs = 10'000'000;
 
 // The time the schedule has reached: the deadline of the last wait while the program keeps
 // up, now when it has fallen behind. It never goes back. Speaker changes are stamped with it.
+// Called by delay() at each wait and by the speaker at each change.
 int64_t schedule_ns();
 
 // The next wait or stamp starts the schedule afresh from its own time: after a wait for a
 // key, or once the host has released a hold on the game's clock.
+// Called by getch() after a wait for a key; by a host as it releases a hold.
 void clock_restart();
 
-// Back to the clock of a fresh start.
+// Back to the clock of a fresh start. Called by platform_reset().
 void clock_reset();
 
 }  // namespace rx

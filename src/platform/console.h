@@ -31,13 +31,15 @@ struct Screen {
   const Cell& at(int x, int y) const { return cells[y - 1][x - 1]; }
 };
 
-// The one console of the program.
+// The one console of the program. Read by delay() and getch() to present it, by the hosts
+// while they draw, and by the tests.
 Screen& screen();
 
 // Back to the state the program finds at start: blank, light grey on black, cursor at (1, 1).
+// Called by platform_reset().
 void console_reset();
 
-// One byte of console output, as cprintf hands it on.
+// One byte of console output, as cprintf hands it on. Called by cprintf() alone.
 void put_byte(uint8_t b);
 
 }  // namespace rx

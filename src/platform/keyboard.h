@@ -11,13 +11,14 @@ namespace rx {
 constexpr int kKeyQueueKeys = 15;
 
 // Queue one key press of one or two codes. Returns false when the press was dropped.
+// Called by a host, inside wait_until() or wait_key(), for each key it has read.
 bool push_key(const uint8_t* codes, int n);
 bool push_key(uint8_t code);
 bool push_key2(uint8_t code, uint8_t scan);  // a two-code key: push_key2(kKeyExtended, kScanUp)
 
-// Codes waiting.
+// Codes waiting. Called by a host's wait_key() to know when the wait is over.
 int queued_codes();
 
-void keyboard_reset();
+void keyboard_reset();  // called by platform_reset()
 
 }  // namespace rx

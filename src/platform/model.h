@@ -11,7 +11,8 @@
 
 namespace rx {
 
-// The platform as the program finds it at start.
+// The platform as the program finds it at start. Called by the tests, the fuzz targets and
+// the benchmarks before each fresh program start.
 void platform_reset();
 
 }  // namespace rx

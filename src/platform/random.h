@@ -3,6 +3,6 @@
 
 namespace rx {
 
-void srand(unsigned seed);
+void srand(unsigned seed);  // called by platform_reset(), with 1
 
 }  // namespace rx

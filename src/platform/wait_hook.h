@@ -9,10 +9,11 @@ enum class WaitKind { delay, key };
 
 using WaitHook = void (*)(WaitKind kind);
 
-// The hook in force; nullptr (the start) for none.
+// The hook in force; nullptr (the start) for none. Called by the entry points (the
+// terminal's and the page's) before rx::main, for the best scores.
 void set_wait_hook(WaitHook hook);
 
-// Called by delay() and getch() at the start of each wait.
+// Called by delay() and getch() at the start of each wait, the screen already presented.
 void run_wait_hook(WaitKind kind);
 
 }  // namespace rx

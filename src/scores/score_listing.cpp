@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "hosts/terminal/text/visible_text.h"
+#include "hosts/common/visible_text.h"
 
 namespace rx::scores {
 
 const char* speed_name(int speed) {
-  static const char* const names[kSpeeds] = {
+  static const char* const names[kSpeedCount] = {
       "Schnecke mit Rheuma",
       "Schnecke mit Anabolika",
       "Schlaftablettenfabrikant",
@@ -18,7 +18,7 @@ const char* speed_name(int speed) {
       "Checker++ Mode",
       "Killer Mode",
   };
-  return speed >= 1 && speed <= kSpeeds ? names[speed - 1] : "?";
+  return speed >= 1 && speed <= kSpeedCount ? names[speed - 1] : "?";
 }
 
 namespace {
@@ -35,7 +35,7 @@ std::string table_text(const std::string& file, const Table& t) {
   std::string out = "Best scores, from " + rx::visible(file) + "\n";
   if (t.empty()) return out + "\nNo games recorded yet.\n";
   char line[128];
-  for (int sp = 1; sp <= kSpeeds; ++sp) {
+  for (int sp = 1; sp <= kSpeedCount; ++sp) {
     const auto& kept = t.of_speed(sp);
     if (kept.empty()) continue;
     std::snprintf(line, sizeof line, "\nSpeed %d, %s\n  rank  points  level  date\n", sp,

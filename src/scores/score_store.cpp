@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "hosts/common/monotonic.h"
-#include "hosts/terminal/text/visible_text.h"
+#include "hosts/common/visible_text.h"
 
 namespace rx::scores {
 

@@ -116,7 +116,7 @@ std::string to_text(const Table& t) {
   out += kMagic;
   out += std::to_string(kFormatVersion) + "\n";
   out += "# speed points level date (UTC); the best of each speed first\n";
-  for (int sp = 1; sp <= kSpeeds; ++sp)
+  for (int sp = 1; sp <= kSpeedCount; ++sp)
     for (const Record& r : t.of_speed(sp))
       out += std::to_string(r.speed) + " " + std::to_string(r.points) + " " +
              std::to_string(r.level) + " " + iso_date(r.date) + "\n";
@@ -153,7 +153,7 @@ Parsed from_text(std::string_view text, int kept_per_speed) {
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string_view> f = fields(line);
     Record r;
-    if (f.size() != 4 || !number(f[0], 1, kSpeeds, r.speed) ||
+    if (f.size() != 4 || !number(f[0], 1, kSpeedCount, r.speed) ||
         !number(f[1], int32_t{0}, INT32_MAX, r.points) || !number(f[2], 1, kMaxLevel, r.level) ||
         (r.date = from_iso_date(f[3])) < 0)
       return failed(line_no, "not a score line");

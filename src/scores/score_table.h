@@ -10,7 +10,7 @@
 
 namespace rx::scores {
 
-constexpr int kSpeeds = 8;         // the menu's speeds, 1 to 8
+constexpr int kSpeedCount = 8;     // the menu's speeds, 1 to 8
 constexpr int kKeptPerSpeed = 10;  // the best of each speed that the table keeps
 constexpr int kFormatVersion = 1;  // the file's version line says which format follows
 
@@ -40,7 +40,7 @@ class Table {
 
  private:
   int kept_;
-  std::vector<Record> by_speed_[kSpeeds];
+  std::vector<Record> by_speed_[kSpeedCount];
 };
 
 // The file's text: a version line, a comment saying what the columns are, then one line per

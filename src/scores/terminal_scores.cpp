@@ -1,6 +1,6 @@
 #include "scores/terminal_scores.h"
 
-#include "hosts/terminal/text/visible_text.h"
+#include "hosts/common/visible_text.h"
 #include "scores/score_listing.h"
 
 namespace rx::scores {
@@ -21,7 +21,7 @@ void TerminalScores::game_ended(const GameEnd& end, std::time_t now) {
 
 std::string TerminalScores::after_farewell() const {
   std::string out = moved_;
-  for (int sp = 1; sp <= kSpeeds; ++sp)
+  for (int sp = 1; sp <= kSpeedCount; ++sp)
     if (best_[sp - 1] >= 0)
       out += "ringelix: a new best score at speed " + std::to_string(sp) + " (" + speed_name(sp) +
              "): " + std::to_string(best_[sp - 1]) + " points\n";

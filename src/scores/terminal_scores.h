@@ -23,7 +23,7 @@ class TerminalScores {
 
  private:
   Place place_;
-  int32_t best_[kSpeeds] = {-1, -1, -1, -1, -1, -1, -1, -1};  // new bests of this run
+  int32_t best_[kSpeedCount] = {-1, -1, -1, -1, -1, -1, -1, -1};  // new bests of this run
   std::string moved_;
   std::string problem_;
 };

@@ -197,7 +197,7 @@ class AudioTest(unittest.TestCase):
         words = "ALSA PCM name or definition"
         help_text = subprocess.run([GAME, "--help"], capture_output=True, text=True).stdout
         self.assertIn(words, " ".join(help_text.split()))
-        for doc in ("README.md", os.path.join("doc", "ringelix.6")):
+        for doc in (os.path.join("doc", "terminal.md"), os.path.join("doc", "ringelix.6")):
             with open(os.path.join(SOURCE, doc)) as f:
                 self.assertIn(words, " ".join(f.read().split()), doc)
 

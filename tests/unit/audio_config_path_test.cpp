@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hosts/terminal/audio/alsa_library.h"
+#include "support/temp_dir.h"
 
 namespace rx {
 namespace {
@@ -16,9 +17,7 @@ namespace {
 class AudioConfigPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/rx-conf-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = make_temp_dir("rx-conf");
     file_ = dir_ + "/asound.conf";
     fifo_ = dir_ + "/fifo";
     std::FILE* f = std::fopen(file_.c_str(), "w");

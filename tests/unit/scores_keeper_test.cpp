@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "scores/terminal_scores.h"
+#include "support/temp_dir.h"
 
 namespace rx::scores {
 namespace {
@@ -11,8 +12,7 @@ namespace {
 constexpr std::time_t kStart = 1798070400;  // 2026-12-24T00:00:00Z
 
 TEST(TerminalScores, SaysANewBestOfEachSpeedOnceAfterTheFarewell) {
-  char name[] = "/tmp/rx-keeper-XXXXXX";
-  const std::string root = mkdtemp(name);
+  const std::string root = make_temp_dir("rx-keeper");
   TerminalScores s(place_from(root.c_str(), nullptr));
   s.game_ended({8, 0, 1}, kStart);  // the first game, with nothing to boast of
   EXPECT_EQ(s.after_farewell(), "");
@@ -31,8 +31,7 @@ TEST(TerminalScores, SaysANewBestOfEachSpeedOnceAfterTheFarewell) {
 }
 
 TEST(TerminalScores, SaysWhereAFileMovedAsideWentWhenTheNewTableCannotBeWritten) {
-  char name[] = "/tmp/rx-keeper-XXXXXX";
-  const std::string root = mkdtemp(name);
+  const std::string root = make_temp_dir("rx-keeper");
   TerminalScores s(place_from(root.c_str(), nullptr));
   const std::string dir = root + "/ringelix";
   std::filesystem::create_directories(dir + "/scores.new");  // no new copy can be made

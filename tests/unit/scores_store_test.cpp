@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "scores/score_store.h"
+#include "support/temp_dir.h"
 
 namespace rx::scores {
 namespace {
@@ -37,8 +38,7 @@ void spit(const fs::path& p, const std::string& text) {
 class ScoreStore : public ::testing::Test {
  protected:
   ScoreStore() {
-    char name[] = "/tmp/rx-scores-XXXXXX";
-    root = mkdtemp(name);
+    root = make_temp_dir("rx-scores");
     place = place_from((root / "state").c_str(), nullptr);
   }
   ~ScoreStore() override {
@@ -224,7 +224,7 @@ TEST_F(ScoreStore, AHundredGamesAtOnceOverAllSpeedsKeepTheBestTenOfEach) {
   });
   Found f = look(place);
   ASSERT_EQ(f.kind, Found::Kind::table) << f.detail;
-  for (int sp = 1; sp <= kSpeeds; ++sp) {
+  for (int sp = 1; sp <= kSpeedCount; ++sp) {
     std::vector<int32_t> points, expected;
     for (const Record& r : f.table.of_speed(sp)) points.push_back(r.points);
     for (int g = 99; g >= 0 && expected.size() < 10; --g)

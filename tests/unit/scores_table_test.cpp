@@ -40,7 +40,7 @@ TEST(ScoreTable, KeepsTheBestTenOfEachSpeedInOrderWithTiesByTheEarlierDate) {
   const std::string text = to_text(t);
   Parsed p = from_text(text);
   ASSERT_EQ(p.kind, Parsed::Kind::table) << p.problem;
-  for (int sp = 1; sp <= kSpeeds; ++sp) EXPECT_EQ(p.table.of_speed(sp), t.of_speed(sp));
+  for (int sp = 1; sp <= kSpeedCount; ++sp) EXPECT_EQ(p.table.of_speed(sp), t.of_speed(sp));
   EXPECT_EQ(to_text(p.table), text);
   EXPECT_EQ(text.substr(0, text.find("8 140")),
             "ringelix scores 1\n"

@@ -13,6 +13,7 @@
 
 #include "hosts/terminal/term_profile.h"
 #include "hosts/terminal/terminfo.h"
+#include "support/temp_dir.h"
 
 namespace rx {
 namespace {
@@ -122,8 +123,7 @@ TEST(TerminalTerminfo, UnusableDescriptions) {
 class CompiledDescriptions {
  public:
   CompiledDescriptions() {
-    char dir[] = "/tmp/rx-terminfo-XXXXXX";
-    dir_ = mkdtemp(dir);
+    dir_ = make_temp_dir("rx-terminfo");
     setenv("TERMINFO", dir_.c_str(), 1);
   }
   ~CompiledDescriptions() {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "hosts/terminal/text/visible_text.h"
+#include "hosts/common/visible_text.h"
 
 namespace rx {
 namespace {

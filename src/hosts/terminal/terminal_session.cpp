@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "hosts/common/monotonic.h"
+#include "hosts/common/visible_text.h"
 #include "hosts/terminal/audio/audio.h"
 #include "hosts/terminal/own_window.h"
 #include "hosts/terminal/signals.h"
@@ -21,7 +22,6 @@
 #include "hosts/terminal/term_profile.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminfo.h"
-#include "hosts/terminal/text/visible_text.h"
 #include "hosts/terminal/tty_output.h"
 #include "platform/console.h"
 #include "platform/host.h"

@@ -1,4 +1,4 @@
-#include "hosts/terminal/text/visible_text.h"
+#include "hosts/common/visible_text.h"
 
 #include <langinfo.h>
 

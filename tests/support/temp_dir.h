@@ -1,0 +1,20 @@
+// A fresh directory for one test, under TMPDIR as every other program's temporary files are
+// (/tmp when it is unset), so that a machine that keeps /tmp small or shared can move them.
+#pragma once
+
+#include <stdlib.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace rx {
+
+// TMPDIR/<prefix>-XXXXXX as mkdtemp makes it; throws when it cannot be made.
+inline std::string make_temp_dir(const char* prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string path = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(path.data())) throw std::runtime_error("cannot make a directory like " + path);
+  return path;
+}
+
+}  // namespace rx
