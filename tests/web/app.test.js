@@ -21,13 +21,13 @@ let browser;
 before(async () => { browser = await lib.launch(); });
 after(async () => { await browser.close(); });
 
-// The files the service worker keeps and the name of its cache, as the build wrote them.
+// The files the service worker keeps, their digests and the name of its cache, as the build
+// wrote them.
 function workerFacts(dir) {
   const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-  return {
-    cache: text.match(/^const CACHE = '([^']+)';$/m)[1],
-    files: JSON.parse(text.match(/^const FILES = (\[.*\]);$/m)[1]),
-  };
+  const digests = JSON.parse(text.match(/^const FILES = (\{[\s\S]*?\});$/m)[1]);
+  return {cache: text.match(/^const CACHE = '([^']+)';$/m)[1], files: Object.keys(digests),
+          digests};
 }
 
 // A copy of the app's files in a folder of its own, for a test that changes them.
@@ -189,9 +189,7 @@ test('a new build on the server replaces the old one and its cache', async () =>
     // The next build: one more line in the page, its worker written as the build writes it.
     fs.appendFileSync(path.join(dir, 'ringelix.html'), '<!-- the next build -->\n');
     const version = old.cache.match(/^ringelix-(.+)-[0-9a-f]{16}$/)[1];
-    execFileSync('python3', [path.join(lib.SOURCE, 'src', 'hosts', 'web', 'service_worker.py'),
-                             path.join(lib.SOURCE, 'src', 'hosts', 'web', 'sw.js'), path.join(dir, 'sw.js'),
-                             version, ...old.files.map((f) => path.join(dir, f))]);
+    writeWorker(dir, version, old.files.map((f) => path.join(dir, f)));
     const next = workerFacts(dir);
     assert.notEqual(next.cache, old.cache, 'a new cache for new bytes');
 
@@ -212,6 +210,111 @@ test('a new build on the server replaces the old one and its cache', async () =>
     await server.close();
     await context.close();
     fs.rmSync(dir, {recursive: true, force: true});
+  }
+});
+
+// The worker's next build as the build writes it, from the files in dir.
+function writeWorker(dir, version, files) {
+  execFileSync('python3', [path.join(lib.SOURCE, 'src', 'hosts', 'web', 'service_worker.py'),
+                           path.join(lib.SOURCE, 'src', 'hosts', 'web', 'sw.js'),
+                           path.join(dir, 'sw.js'), version, ...files]);
+}
+
+// The names of the caches and what each holds, with each file's SHA-256.
+const cacheContents = (page) => page.evaluate(async () => {
+  const hex = (b) => Array.from(new Uint8Array(b), (x) => x.toString(16).padStart(2, '0')).join('');
+  const out = {};
+  for (const name of await caches.keys()) {
+    const cache = await caches.open(name);
+    out[name] = {};
+    for (const request of await cache.keys()) {
+      const body = await (await cache.match(request)).arrayBuffer();
+      out[name][new URL(request.url).pathname.slice(1)] =
+        hex(await crypto.subtle.digest('SHA-256', body));
+    }
+  }
+  return out;
+});
+
+test('a cache deleted by hand is filled again at the next visit, which then works offline',
+     async () => {
+  const context = await browser.createBrowserContext();
+  const server = await serve(FOLDER);
+  try {
+    const page = await openWatched(context, server.url('ringelix.html'));
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
+                               {timeout: 10000});
+    const facts = workerFacts(FOLDER);
+    assert.deepEqual(await cacheContents(page), {[facts.cache]: facts.digests});
+    // As the browser's tools delete it: the cache gone, the worker still there.
+    assert.equal(await page.evaluate((name) => caches.delete(name), facts.cache), true);
+    await page.reload();
+    await lib.startGame(page);
+    await page.waitForFunction(async (n) => (await caches.keys()).length === 1 &&
+                                            (await (await caches.open((await caches.keys())[0]))
+                                               .keys()).length === n,
+                               {timeout: 10000, polling: 100}, facts.files.length)
+        .catch(async () => assert.fail('the cache: ' + JSON.stringify(await cacheContents(page))));
+    assert.deepEqual(await cacheContents(page), {[facts.cache]: facts.digests});
+
+    server.goOffline();
+    await page.setOfflineMode(true);
+    page.errors = [];
+    await page.reload();
+    await lib.startGame(page);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    await server.close();
+    await context.close();
+  }
+});
+
+test('a worker deployed before its page is refused until the page is there', async () => {
+  const dir = copyApp(), next = fs.mkdtempSync(path.join(os.tmpdir(), 'ringelix-next-'));
+  const context = await browser.createBrowserContext();
+  const server = await serve(dir);
+  try {
+    const page = await openWatched(context, server.url('ringelix.html'));
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
+                               {timeout: 10000});
+    const old = workerFacts(dir);
+    const version = old.cache.match(/^ringelix-(.+)-[0-9a-f]{16}$/)[1];
+    // The next build's worker on the server, its page not yet: the old page still there.
+    for (const name of old.files) fs.copyFileSync(path.join(dir, name), path.join(next, name));
+    fs.appendFileSync(path.join(next, 'ringelix.html'), '<!-- the next build -->\n');
+    writeWorker(next, version, old.files.map((f) => path.join(next, f)));
+    fs.copyFileSync(path.join(next, 'sw.js'), path.join(dir, 'sw.js'));
+    // The browser's look for a new worker, to the end of its install: activated or refused.
+    const update = () => page.evaluate(() => new Promise((resolve, reject) => {
+      navigator.serviceWorker.getRegistration().then((r) => {
+        r.addEventListener('updatefound', () => {
+          const w = r.installing;
+          w.addEventListener('statechange', () => {
+            if (w.state === 'activated' || w.state === 'redundant') resolve(w.state);
+          });
+        }, {once: true});
+        r.update().catch(reject);
+      });
+    }));
+    page.errors = [];
+    assert.equal(await update(), 'redundant', 'the new worker refused');
+    assert.deepEqual(await cacheContents(page), {[old.cache]: old.digests}, 'the old cache kept');
+    // Its page comes: the next look installs it, with the page it names.
+    fs.copyFileSync(path.join(next, 'ringelix.html'), path.join(dir, 'ringelix.html'));
+    assert.equal(await update(), 'activated');
+    const facts = workerFacts(next);
+    assert.deepEqual(await cacheContents(page), {[facts.cache]: facts.digests});
+    server.goOffline();
+    await page.setOfflineMode(true);
+    await page.reload();
+    assert.ok((await page.content()).includes('the next build'), 'the next build\'s page');
+    await lib.startGame(page);
+    await page.close();
+  } finally {
+    await server.close();
+    await context.close();
+    for (const d of [dir, next]) fs.rmSync(d, {recursive: true, force: true});
   }
 });
 
