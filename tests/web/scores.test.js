@@ -216,3 +216,46 @@ test('a storage switched off or full: the game plays as always and the page says
     await context.close();
   }
 });
+
+test('two tabs whose games end at the same moment keep both games, round after round',
+     async () => {
+  const context = await browser.createBrowserContext();
+  const watcher = await lib.storageWatcher(browser, context, server);
+  const tabs = [];
+  for (let k = 0; k < 2; ++k)
+    tabs.push(await lib.open(browser, {context, viewport: WIDE, url: server.url('ringelix.html')}));
+  for (const tab of tabs) await tab.waitForSelector('#start[data-ready]');
+  // Each round both tabs end a game at one instant, as the web host tells the table: the
+  // first tab's game at 1000 points and more, the second's at 2000; at most six a speed.
+  const rounds = 20, from = Date.now() + 300;
+  await Promise.all(tabs.map((tab, k) => tab.evaluate((rounds, from, base) => {
+    const ends = [];
+    for (let n = 0; n < rounds; ++n) {
+      ends.push(new Promise((resolve) => setTimeout(() => {
+        rxScores.gameEnded(n % 8 + 1, base + n, 1);
+        resolve();
+      }, from + 150 * n - Date.now())));
+    }
+    return Promise.all(ends);
+  }, rounds, from, 1000 * (k + 1))));
+  const want = [];
+  for (const base of [1000, 2000]) for (let n = 0; n < rounds; ++n) want.push(base + n);
+  // The table the browser holds at last, and each tab's, as it shows it.
+  const all = (value) => JSON.stringify(
+      (JSON.parse(value).scores || []).map((r) => r.points).sort((a, b) => a - b));
+  await watcher.waitForFunction(
+      (key, want) => {
+        const last = window.storageEvents.filter(([k]) => k === key).pop();
+        return last && JSON.stringify(JSON.parse(last[1]).scores.map((r) => r.points)
+                                      .sort((a, b) => a - b)) === want;
+      }, {timeout: 10000, polling: 50}, KEY, JSON.stringify(want))
+    .catch(async () => assert.fail('the browser\'s table holds ' + all(await watcher.evaluate(
+        (key) => window.storageEvents.filter(([k]) => k === key).pop()[1], KEY))));
+  for (const tab of tabs) {
+    await tab.waitForFunction((n) => document.querySelectorAll('#scores-tables tbody tr')
+                                       .length === n, {timeout: 10000, polling: 50}, want.length)
+      .catch(async () => assert.fail('a tab shows ' + (await panelRows(tab)).length + ' rows'));
+    assert.deepEqual(tab.errors, []);
+  }
+  await context.close();
+});

@@ -6,6 +6,10 @@
 // A stored value the page cannot read is copied aside under a key of its own before
 // anything is written over it; a storage that is full or switched off leaves the game as it
 // is, and the page says once that scores cannot be kept.
+// Two tabs whose games end at once may each write a table that lacks the other's game, as
+// each tab reads the origin's storage through a copy of its own that another tab's write
+// reaches a little later. So each tab keeps the games it ended, and puts back any of them
+// that a table written elsewhere lacks: whichever write comes last, every game is kept.
 
 const RX_SCORES = {
   key: 'ringelix.scores',
@@ -27,6 +31,15 @@ class RxScoreTable {
     this.keptPerSpeed = keptPerSpeed;
     this.bySpeed = Array.from({length: RX_SCORES.speeds}, () => []);
     this.last = null; // the record of the game that ended last
+  }
+
+  static same(a, b) {
+    return a.speed === b.speed && a.points === b.points && a.level === b.level &&
+      a.date === b.date;
+  }
+
+  holds(r) {
+    return this.bySpeed[r.speed - 1].some((k) => RxScoreTable.same(k, r));
   }
 
   static ranksAbove(a, b) {
@@ -92,14 +105,49 @@ class RxScoreBoard {
     this.said = panel.querySelector('#scores-said');
     this.note = panel.querySelector('#scores-note');
     this.noted = false;
+    this.mine = []; // the games that ended in this tab, to put back where a table lacks one
     this.table = this.read() || new RxScoreTable();
     this.render();
-    // Another tab's game changed the table.
+    // Another tab's game changed the table: this tab's games put back where it lacks them.
+    // A table removed is left removed, one this page cannot read is left as it is.
     window.addEventListener('storage', (e) => {
       if (e.key !== RX_SCORES.key) return;
-      this.table = this.read() || this.table;
+      const table = e.newValue === null ? null : RxScoreTable.fromValue(e.newValue);
+      if (!table) {
+        this.table = this.read() || this.table;
+        this.render();
+        return;
+      }
+      this.table = table;
+      if (this.putBack(table)) this.write(table);
       this.render();
     });
+  }
+
+  // This tab's games that table lacks and would keep, put in their places; the last of them
+  // marked as the last game. Whether any was. A game ten better ones have pushed out is out
+  // for good, and forgotten.
+  putBack(table) {
+    let changed = false;
+    for (const r of this.mine) {
+      if (!table.holds(r) && table.add(r)) changed = true;
+    }
+    const last = this.mine[this.mine.length - 1];
+    if (last) {
+      table.last = table.bySpeed[last.speed - 1].find((k) => RxScoreTable.same(k, last)) ||
+        null;
+    }
+    this.mine = this.mine.filter((r) => table.holds(r));
+    return changed;
+  }
+
+  write(table) {
+    if (this.noted) return;
+    try {
+      this.storage().setItem(RX_SCORES.key, table.toValue());
+    } catch (e) {
+      this.cannotKeep(e);
+    }
   }
 
   storage() {
@@ -155,16 +203,12 @@ class RxScoreBoard {
     // this visit's games stay in the page alone.
     const stored = this.noted ? null : this.read();
     const table = stored || this.table;
+    this.putBack(table);
     const rank = table.add(r);
     table.last = r;
+    this.mine.push(r);
     this.table = table;
-    if (stored) {
-      try {
-        this.storage().setItem(RX_SCORES.key, table.toValue());
-      } catch (e) {
-        this.cannotKeep(e);
-      }
-    }
+    if (stored) this.write(table);
     this.render();
     const name = RX_SCORES.speedNames[speed - 1];
     this.said.textContent = rank ?
