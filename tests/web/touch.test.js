@@ -114,8 +114,12 @@ const SIZES = [
 ];
 
 // Before the page's scripts: a full table of best scores, ten games at each speed, so that
-// the panel is as large as it gets.
-function fullTable() {
+// the panel is as large as it gets; and the browser's offer to install the page as an app,
+// which shows one more button.
+function crowded() {
+  addEventListener('DOMContentLoaded', () => {
+    dispatchEvent(new Event('beforeinstallprompt', {cancelable: true}));
+  });
   const scores = [];
   for (let speed = 1; speed <= 8; ++speed) {
     for (let k = 0; k < 10; ++k) {
@@ -130,14 +134,14 @@ function fullTable() {
 test('the screen fills each window, sharp, the page never scrolls, nothing over it', async () => {
   const context = await browser.createBrowserContext(), empty = await browser.createBrowserContext();
   for (const [name, viewport, least, scoresAt, safeArea] of SIZES) {
-    const page = await lib.openOn(browser, viewport, {context, before_load: fullTable, safeArea});
+    const page = await lib.openOn(browser, viewport, {context, before_load: crowded, safeArea});
     await page.waitForSelector('#start[data-ready]');
     const r = await page.evaluate(() => {
       // The screen's place, as the start screen takes it before the screen is shown.
       const c = document.getElementById('screen');
       const b = document.getElementById('front').getBoundingClientRect();
       const box = (e) => e.getBoundingClientRect().toJSON();
-      const keys = [...document.querySelectorAll('button[data-key], #tools button')]
+      const keys = [...document.querySelectorAll('button[data-key]')]
           .filter((k) => !k.closest('[hidden]') && !k.hidden).map(box);
       // What of the page's own a person sees: each button, and each other element of the
       // page that is not the screen's (the screen's text for screen readers is off the window,
@@ -173,8 +177,9 @@ test('the screen fills each window, sharp, the page never scrolls, nothing over 
               'the screen in the safe area, ' + what);
     assert.ok(Math.abs(r.w / r.h - 1.6) < 0.01, 'the screen\'s own shape, ' + what);
     assert.ok(r.scrollW <= r.W && r.scrollH <= r.H, 'no scrolling, ' + what);
+    assert.ok(r.own.some((e) => e.what === 'install'), 'the install button shown, ' + what);
     const touch = !!viewport.hasTouch;
-    assert.equal(r.keys.length > 2, touch, 'on-screen keys on a touch screen only, ' + what);
+    assert.equal(r.keys.length > 0, touch, 'on-screen keys on a touch screen only, ' + what);
     // Everything of the page's own in the window, none of it over the screen nor over another.
     const over = (a, b) => a.left < b.right - 0.01 && a.right > b.left + 0.01 &&
                            a.top < b.bottom - 0.01 && a.bottom > b.top + 0.01;

@@ -304,14 +304,16 @@ class RxLayout {
       const aboveRows = Math.floor((H - 2 * m - three) / step);
       for (let r = 0; r < aboveRows; ++r)
         for (let c = 0; c < 3; ++c) slots.push([m + c * step, m + r * step]);
-      // Under the screen in rows that end at the right edge; the bottom row's last three
-      // places are the page's buttons'.
+      // Under the screen in rows that end at the right edge; the bottom row's last four
+      // places are the page's buttons', however many of them are shown, so that the screen
+      // keeps its size when the browser offers to install the page.
       const cols = Math.floor((W - m - left + g) / step);
       const underRows = Math.floor((H - m - under + g) / step);
-      if (cols < 3 || underRows < 1) continue;
+      const toolSlots = 4;
+      if (cols < toolSlots || underRows < 1) continue;
       const row = (r) => H - m - key - (underRows - 1 - r) * step;
       for (let r = 0; r < underRows; ++r) {
-        for (let c = 0; c < cols - (r === underRows - 1 ? 3 : 0); ++c)
+        for (let c = 0; c < cols - (r === underRows - 1 ? toolSlots : 0); ++c)
           slots.push([W - m - key - (cols - 1 - c) * step, row(r)]);
       }
       const rightOf = left + screen.w + g;
@@ -324,7 +326,7 @@ class RxLayout {
       if (slots.length < s.keys.length) continue;
       return {screen: Object.assign({x: left, y: m}, screen),
               keys: {key, around: true, pad: [m, H - m - three], slots,
-                     tools: [W - m - three, row(underRows - 1)]},
+                     tools: [W - m - toolSlots * step + g, row(underRows - 1), toolSlots * step - g]},
               scores: null};
     }
     return null;
@@ -340,7 +342,7 @@ class RxLayout {
       keys.classList.add('loose');
       [...keys.querySelectorAll('button')].filter((b) => !b.hidden)
           .forEach((b, k) => this.placeElement(b, ...at.slots[k]));
-      this.place('tools', ...at.tools, three, key);
+      this.place('tools', ...at.tools, key);
     } else if (at.upright) {
       const left = (W - (three + 4 * key + 3 * RX_GAP + 5 * RX_GAP)) / 2;
       keys.style.gridTemplateColumns = 'repeat(4, ' + key + 'px)';
