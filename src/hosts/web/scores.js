@@ -9,7 +9,9 @@
 // Two tabs whose games end at once may each write a table that lacks the other's game, as
 // each tab reads the origin's storage through a copy of its own that another tab's write
 // reaches a little later. So each tab keeps the games it ended, and puts back any of them
-// that a table written elsewhere lacks: whichever write comes last, every game is kept.
+// that a table written elsewhere lacks: whichever write comes last, every game is kept. A
+// game's record carries a random id, so that two games alike in every other way, ended in
+// one millisecond, are two; records of a page from before ids are told apart by the rest.
 
 const RX_SCORES = {
   key: 'ringelix.scores',
@@ -34,8 +36,15 @@ class RxScoreTable {
   }
 
   static same(a, b) {
+    if (a.id !== undefined && b.id !== undefined) return a.id === b.id;
     return a.speed === b.speed && a.points === b.points && a.level === b.level &&
       a.date === b.date;
+  }
+
+  // A record's id: 64 random bits, in hex.
+  static newId() {
+    const bits = crypto.getRandomValues(new Uint32Array(2));
+    return Array.from(bits, (v) => v.toString(16).padStart(8, '0')).join('');
   }
 
   holds(r) {
@@ -61,7 +70,7 @@ class RxScoreTable {
   toValue() {
     const scores = this.bySpeed.flat();
     const last = this.last && scores.includes(this.last) ?
-      {speed: this.last.speed, date: this.last.date} : null;
+      {speed: this.last.speed, date: this.last.date, id: this.last.id} : null;
     return JSON.stringify({version: RX_SCORES.version, scores, last});
   }
 
@@ -70,7 +79,8 @@ class RxScoreTable {
     return r !== null && typeof r === 'object' && whole(r.speed, 1, RX_SCORES.speeds) &&
       whole(r.points, 0, 2147483647) && whole(r.level, 1, RX_SCORES.levels) &&
       typeof r.date === 'string' && /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z$/.test(r.date) &&
-      !Number.isNaN(Date.parse(r.date));
+      !Number.isNaN(Date.parse(r.date)) &&
+      (r.id === undefined || (typeof r.id === 'string' && /^[0-9a-f]{16}$/.test(r.id)));
   }
 
   // The table a stored value holds; null for a value that is not one of this version's.
@@ -90,8 +100,11 @@ class RxScoreTable {
     const table = new RxScoreTable();
     for (const s of value.scores) {
       const r = {speed: s.speed, points: s.points, level: s.level, date: s.date};
+      if (s.id !== undefined) r.id = s.id;
       table.add(r);
-      if (value.last && value.last.speed === r.speed && value.last.date === r.date) table.last = r;
+      const last = value.last;
+      if (last && last.speed === r.speed && last.date === r.date && last.id === r.id)
+        table.last = r;
     }
     return table;
   }
@@ -198,7 +211,7 @@ class RxScoreBoard {
 
   // What the web host calls when a game ends.
   gameEnded(speed, points, level) {
-    const r = {speed, points, level, date: new Date().toISOString()};
+    const r = {speed, points, level, date: new Date().toISOString(), id: RxScoreTable.newId()};
     // Read again first: another tab may have kept a game since. Once storage has failed,
     // this visit's games stay in the page alone.
     const stored = this.noted ? null : this.read();
