@@ -23,9 +23,6 @@ const RX_PANELS_KEEP = 0.9;
 const RX_SCORES_LEAST = 160;
 const RX_TOOLS_COLUMN = 56; // the page's buttons stacked, their labels in two lines
 const RX_KEY_LEAST = 44; // an on-screen key no smaller than a fingertip
-// Sideways, the keys beside the screen may not take more than this of its largest size;
-// else they go around it.
-const RX_BESIDE_KEEP = 0.8;
 
 class RxLayout {
   constructor(onScale) {
@@ -257,19 +254,17 @@ class RxLayout {
     const beside = [side + 2 * m, m, W - 2 * side - 4 * m, H - 2 * m];
     const fits = (r) => Math.min(r[2] / RX_SCREEN_W, r[3] / RX_SCREEN_H);
     const upright = H >= W || fits(below) >= fits(beside);
-    if (!upright) {
-      // The keys beside the screen, three wide, their rows and the buttons' under them, where
-      // they fit in the height and leave the screen enough; else around it, if that is larger.
-      const rows = Math.ceil(s.keys.length / 3) + 1;
-      const fitsBeside = rows * key + (rows - 1) * RX_GAP <= H - 2 * m;
-      if (!fitsBeside || fits(beside) < RX_BESIDE_KEEP * fits([0, 0, W, H])) {
-        const around = this.planAround(W, H, s);
-        if (around && (!fitsBeside || around.screen.w > this.screenIn(beside[2], beside[3], 0.9).w))
-          return around;
-      }
-    }
     const room = upright ? below : beside;
     const screen = this.screenIn(room[2], room[3], H >= W ? 0.95 : 0.9);
+    if (H < W) {
+      // Sideways: the keys below or beside the screen where they fit (beside it three wide,
+      // their rows and the buttons' under them, in the height), or around it, whichever
+      // leaves the screen larger.
+      const rows = Math.ceil(s.keys.length / 3) + 1;
+      const fit = upright ? room[3] > 0 : rows * key + (rows - 1) * RX_GAP <= H - 2 * m;
+      const around = this.planAround(W, H, s);
+      if (around && (!fit || around.screen.w > screen.w)) return around;
+    }
     // What the screen leaves over: upright, half above the screen, a quarter above the keys
     // and a quarter under them; sideways, half above and half below. Where the screen and the
     // scores may share what is above the keys, the screen goes to the top and the scores
@@ -287,7 +282,7 @@ class RxLayout {
                               y: y + screen.h + 2 * RX_GAP, high} : null};
   }
 
-  // Sideways on a small phone: the cursor keys in the bottom left corner, the screen right of
+  // Sideways, on a small phone above all: the cursor keys in the bottom left corner, the screen right of
   // them at the top, the other keys in the room left over above the cursor keys, under the
   // screen and right of it, the page's buttons at the bottom right; the keys as large as
   // leaves room for all of them, and no smaller than a fingertip where that can be. Null
