@@ -282,11 +282,11 @@ class RxLayout {
                               y: y + screen.h + 2 * RX_GAP, high} : null};
   }
 
-  // Sideways, on a small phone above all: the cursor keys in the bottom left corner, the screen right of
-  // them at the top, the other keys in the room left over above the cursor keys, under the
-  // screen and right of it, the page's buttons at the bottom right; the keys as large as
-  // leaves room for all of them, and no smaller than a fingertip where that can be. Null
-  // where they do not all fit.
+  // Sideways, on a small phone above all: the cursor keys in the bottom left corner, the
+  // screen right of them at the top, the other keys in the room left over above the cursor
+  // keys, under the screen and right of it, the page's buttons at the bottom right. The keys
+  // are a fingertip large, smaller only where that leaves no room for all of them; null where
+  // even the smallest leave none.
   planAround(W, H, s) {
     const m = RX_GAP, g = RX_GAP;
     for (let key = RX_KEY_LEAST; key >= 32; key -= 4) {
