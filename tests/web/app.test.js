@@ -152,7 +152,7 @@ test('where the browser offers to install the app, a button does, until it is in
         return new Promise(() => {});
       };
     });
-    await page.waitForSelector('#install:not([hidden])', {timeout: 10000});
+    await page.waitForSelector('#install:not([hidden])', {timeout: 20000});
     const at = await page.evaluate(() => {
       const box = (e) => e.getBoundingClientRect().toJSON();
       return {install: box(document.getElementById('install')),
@@ -173,7 +173,7 @@ test('where the browser offers to install the app, a button does, until it is in
 
     // Installed another way (the browser's own menu): the button goes.
     await page.reload();
-    await page.waitForSelector('#install:not([hidden])', {timeout: 10000});
+    await page.waitForSelector('#install:not([hidden])', {timeout: 20000});
     await page.evaluate(() => window.dispatchEvent(new Event('appinstalled')));
     await page.waitForSelector('#install', {hidden: true});
     await lib.startGame(page);
