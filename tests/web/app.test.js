@@ -25,9 +25,9 @@ after(async () => { await browser.close(); });
 // wrote them.
 function workerFacts(dir) {
   const text = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-  const digests = JSON.parse(text.match(/^const FILES = (\{[\s\S]*?\});$/m)[1]);
-  return {cache: text.match(/^const CACHE = '([^']+)';$/m)[1], files: Object.keys(digests),
-          digests};
+  return {cache: text.match(/^const CACHE = '([^']+)';$/m)[1],
+          files: JSON.parse(text.match(/^const FILES = (\[.*\]);$/m)[1]),
+          digests: JSON.parse(text.match(/^const DIGESTS = (\{[\s\S]*?\});$/m)[1])};
 }
 
 // A copy of the app's files in a folder of its own, for a test that changes them.

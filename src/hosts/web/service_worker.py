@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the page's service worker from its template: the files it keeps with the SHA-256
-of each, and the name of their cache, made of the version and a hash of the template and
+"""Writes the page's service worker from its template: the files it keeps, the SHA-256 of
+each, and the name of their cache, made of the version and a hash of the template and
 the files' names and bytes, so that any change to any of them makes a new worker and a new
 cache.
 
@@ -30,7 +30,8 @@ def main(argv):
         digest.update(body)
         kept[name] = hashlib.sha256(body).hexdigest()
     text = text.replace("@CACHE@", "ringelix-%s-%s" % (version, digest.hexdigest()[:16]))
-    text = text.replace("@FILES@", json.dumps(kept, indent=2))
+    text = text.replace("@FILES@", json.dumps(list(kept)))
+    text = text.replace("@DIGESTS@", json.dumps(kept, indent=2))
     with open(out, "w", encoding="utf-8") as f:
         f.write(text)
 

@@ -8,8 +8,9 @@
 
 const CACHE = '@CACHE@';
 const FILES = @FILES@;
+const DIGESTS = @DIGESTS@;
 const scoped = (name) => new URL(name, self.registration.scope).href;
-const NAMES = new Map(Object.keys(FILES).map((name) => [scoped(name), name]));
+const NAMES = new Map(FILES.map((name) => [scoped(name), name]));
 
 async function sha256(body) {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', body));
@@ -20,7 +21,8 @@ async function sha256(body) {
 // page; good when it holds the bytes this build made.
 async function fetchKept(name) {
   const response = await fetch(new Request(scoped(name), {cache: 'reload'}));
-  const good = response.ok && await sha256(await response.clone().arrayBuffer()) === FILES[name];
+  const good = response.ok &&
+    await sha256(await response.clone().arrayBuffer()) === DIGESTS[name];
   return {response, good};
 }
 
@@ -30,13 +32,13 @@ self.addEventListener('install', (event) => {
   // once: an open page loses nothing by it, since the page holds all it runs and fetches
   // nothing more; the new page shows at its next start.
   event.waitUntil((async () => {
-    const fetched = await Promise.all(Object.keys(FILES).map(fetchKept));
-    const wrong = Object.keys(FILES).filter((name, k) => !fetched[k].good);
+    const fetched = await Promise.all(FILES.map(fetchKept));
+    const wrong = FILES.filter((name, k) => !fetched[k].good);
     if (wrong.length) throw new Error('not this build\'s: ' + wrong.join(', '));
     const cache = await caches.open(CACHE);
     try {
       await Promise.all(fetched.map(({response}, k) =>
-        cache.put(scoped(Object.keys(FILES)[k]), response)));
+        cache.put(scoped(FILES[k]), response)));
     } catch (e) {
       await caches.delete(CACHE);
       throw e;
