@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Makes the game's icons: the snake's head, the dark smiling face of the font the page uses,
 in the text screen's yellow on black. Writes OUTDIR/ringelix-SIZE.png for each SIZE and
-OUTDIR/ringelix.svg.
+OUTDIR/ringelix.svg; for a SIZE given as maskable-SIZE, OUTDIR/ringelix-maskable-SIZE.png,
+an icon that a launcher may cut to a circle or any other shape.
 
     make_icons.py UNIFONT_HEX OUTDIR SIZE...
 
 The glyph is cropped to its lit rows and drawn at the largest whole-number scale that leaves
 a margin of about a sixteenth of the icon on each side, so every font pixel is a square of
-whole device pixels and nothing is smoothed. The files are made byte for byte the same on
-every run: no time stamps, fixed compression."""
+whole device pixels and nothing is smoothed. A maskable icon keeps the glyph inside the
+circle that every launcher's shape holds, of a radius of two fifths of the icon, its black
+running to the edges. The files are made byte for byte the same on every run: no time
+stamps, fixed compression."""
 
+import math
 import os
 import struct
 import sys
@@ -48,16 +52,24 @@ def lit(rows, box, gx, gy):
     return bool(rows[top + gy] & (0x80 >> (left + gx)))
 
 
-def placement(size, box):
+# Of a maskable icon's size, the radius of the circle around its middle that every shape a
+# launcher cuts it to holds.
+SAFE_RADIUS = 0.4
+
+
+def placement(size, box, maskable=False):
     """The scale of one font pixel and the glyph's offset in an icon of size pixels."""
     _, _, w, h = box
-    margin = size // 16
-    scale = max(1, (size - 2 * margin) // max(w, h))
+    if maskable:
+        scale = max(1, int(2 * SAFE_RADIUS * size / math.hypot(w, h)))
+    else:
+        margin = size // 16
+        scale = max(1, (size - 2 * margin) // max(w, h))
     return scale, (size - w * scale) // 2, (size - h * scale) // 2
 
 
-def png(size, rows, box):
-    scale, ox, oy = placement(size, box)
+def png(size, rows, box, maskable=False):
+    scale, ox, oy = placement(size, box, maskable)
     _, _, w, h = box
     raw = bytearray()
     for y in range(size):
@@ -131,11 +143,13 @@ def main(argv):
     box = lit_box(rows)
     os.makedirs(outdir, exist_ok=True)
     for text in sizes:
-        size = int(text)
+        maskable = text.startswith("maskable-")
+        size = int(text[len("maskable-"):] if maskable else text)
         if not 16 <= size <= 1024:
             sys.exit("make_icons: size %d is outside 16 to 1024" % size)
-        with open(os.path.join(outdir, "ringelix-%d.png" % size), "wb") as f:
-            f.write(png(size, rows, box))
+        name = "ringelix-%s%d.png" % ("maskable-" if maskable else "", size)
+        with open(os.path.join(outdir, name), "wb") as f:
+            f.write(png(size, rows, box, maskable))
     with open(os.path.join(outdir, "ringelix.svg"), "w", encoding="ascii") as f:
         f.write(svg(rows, box))
 

@@ -56,12 +56,18 @@ const DEVICES = {
   tablet: {width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
 };
 
-// A new tab on the page as a device shows it: its viewport, touch and a mobile browser.
+// A new tab on the page as a device shows it: its viewport, touch and a mobile browser;
+// options.safeArea, where given, the insets {top, right, bottom, left} of a notch and
+// rounded corners, as the browser tells the page's CSS.
 async function openOn(browser, viewport, options = {}) {
   const page = await (options.context || browser).newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.emulate({viewport, userAgent: await browser.userAgent()});
+  if (options.safeArea) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: options.safeArea});
+  }
   await page.evaluateOnNewDocument(countFrames);
   if (options.before_load) await page.evaluateOnNewDocument(options.before_load);
   await page.goto(options.url || 'file://' + PAGE);

@@ -83,7 +83,8 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
   const [r] = value.scores;
   assert.deepEqual([r.speed, r.points, r.level], [8, 0, 1]);
   assert.match(r.date, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
-  assert.deepEqual(value.last, {speed: 8, date: r.date});
+  assert.match(r.id, /^[0-9a-f]{16}$/);
+  assert.deepEqual(value.last, {speed: 8, date: r.date, id: r.id});
 
   // On the page: the table with its row marked, beside the screen and inside the window.
   const rows = await panelRows(page);
@@ -213,6 +214,72 @@ test('a storage switched off or full: the game plays as always and the page says
     assert.equal(await page.$eval('#farewell', (e) => e.textContent),
                  '\nRingelix beendet\n\n    Adios, Amigo!');
     assert.deepEqual(page.errors, [], c.name);
+    await context.close();
+  }
+});
+
+// Before the page's scripts: every game ends at one instant, to the millisecond.
+function oneInstant() {
+  const Real = Date, at = Real.UTC(2026, 11, 31, 23, 59, 59, 999);
+  window.Date = class extends Real {
+    constructor(...args) {
+      if (args.length) super(...args);
+      else super(at);
+    }
+  };
+}
+
+// Two tabs ending games round after round: [name, rounds, the game of tab k in round n as
+// [speed, points], before_load]. At most ten a speed, so that every game is kept.
+const TWO_TABS = [
+  ['games of their own', 20, (k, n) => [n % 8 + 1, 1000 * (k + 1) + n]],
+  ['games alike in speed, points, level and to the millisecond', 5, () => [1, 0], oneInstant],
+];
+
+test('two tabs whose games end at the same moment keep both games, round after round',
+     async () => {
+  for (const [name, rounds, game, before_load] of TWO_TABS) {
+    const context = await browser.createBrowserContext();
+    const watcher = await lib.storageWatcher(browser, context, server);
+    const tabs = [];
+    for (let k = 0; k < 2; ++k) {
+      tabs.push(await lib.open(browser, {context, viewport: WIDE, before_load,
+                                         url: server.url('ringelix.html')}));
+    }
+    for (const tab of tabs) await tab.waitForSelector('#start[data-ready]');
+    // Each round both tabs end a game at one instant, as the web host tells the table.
+    const from = Date.now() + 300;
+    await Promise.all(tabs.map((tab, k) => tab.evaluate((from, games) => {
+      return Promise.all(games.map(([speed, points], n) => new Promise((resolve) => {
+        setTimeout(() => {
+          rxScores.gameEnded(speed, points, 1);
+          resolve();
+        }, from + 150 * n - performance.timeOrigin - performance.now());
+      })));
+    }, from, Array.from({length: rounds}, (_, n) => game(k, n)))));
+    const want = [];
+    for (let k = 0; k < 2; ++k) for (let n = 0; n < rounds; ++n) want.push(game(k, n)[1]);
+    want.sort((a, b) => a - b);
+    // The table the browser holds at last, and each tab's, as it shows it.
+    const points = (value) => JSON.stringify(JSON.parse(value).scores.map((r) => r.points)
+                                             .sort((a, b) => a - b));
+    const last = () => watcher.evaluate(
+        (key) => (window.storageEvents.filter(([k]) => k === key).pop() || [])[1], KEY);
+    await watcher.waitForFunction(
+        (key, want) => {
+          const last = window.storageEvents.filter(([k]) => k === key).pop();
+          return last && JSON.stringify(JSON.parse(last[1]).scores.map((r) => r.points)
+                                        .sort((a, b) => a - b)) === want;
+        }, {timeout: 10000, polling: 50}, KEY, JSON.stringify(want))
+      .catch(async () => assert.fail(name + ': the browser\'s table holds ' +
+                                     points(await last())));
+    for (const tab of tabs) {
+      await tab.waitForFunction((n) => document.querySelectorAll('#scores-tables tbody tr')
+                                         .length === n, {timeout: 10000, polling: 50}, want.length)
+        .catch(async () => assert.fail(name + ': a tab shows ' + (await panelRows(tab)).length +
+                                       ' rows'));
+      assert.deepEqual(tab.errors, [], name);
+    }
     await context.close();
   }
 });

@@ -77,8 +77,17 @@ test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewe
   await page.close();
 });
 
+// Phones held sideways as small as they come, and less the browser's bars.
+const SMALL_SIDEWAYS = {width: 640, height: 360, deviceScaleFactor: 2, isMobile: true,
+                        hasTouch: true, isLandscape: true};
+// A phone's notch and rounded corners: upright at the top, sideways at one side, the bar
+// for going home at the foot; sideways the browser gives the other side the same inset.
+const NOTCH_UPRIGHT = {top: 47, right: 0, bottom: 34, left: 0};
+const NOTCH_SIDEWAYS = {top: 0, right: 47, bottom: 21, left: 47};
+
 // Where the screen goes and how large: [name, viewport, least share of the largest size
-// that fits (of the width, upright), where the best scores go].
+// that fits in the safe area (of its width, upright), where the best scores go, the safe
+// area's insets where there are any].
 const SIZES = [
   ['phone upright', lib.DEVICES.phone, 0.95, 'below'],
   ['phone sideways', lib.DEVICES.sideways, 0.85, 'no-room'],
@@ -96,11 +105,21 @@ const SIZES = [
   ['narrow window', {width: 500, height: 900}, 0.85, 'below'],
   ['4K', {width: 3840, height: 2160}, 0.85, 'beside'],
   ['odd size', {width: 1000, height: 701, deviceScaleFactor: 1.25}, 0.85, 'no-room'],
+  ['small phone sideways', SMALL_SIDEWAYS, 0.8, 'no-room'],
+  ['small phone sideways, less the bars', {...SMALL_SIDEWAYS, height: 280}, 0.75, 'no-room'],
+  ['phone upright, notched', lib.DEVICES.phone, 0.95, 'below', NOTCH_UPRIGHT],
+  ['phone sideways, notched', lib.DEVICES.sideways, 0.8, 'no-room', NOTCH_SIDEWAYS],
+  // The notch's side kept free on both sides costs the screen more than a tenth.
+  ['small phone sideways, notched', SMALL_SIDEWAYS, 0.7, 'no-room', NOTCH_SIDEWAYS],
 ];
 
 // Before the page's scripts: a full table of best scores, ten games at each speed, so that
-// the panel is as large as it gets.
-function fullTable() {
+// the panel is as large as it gets; and the browser's offer to install the page as an app,
+// which shows one more button.
+function crowded() {
+  addEventListener('DOMContentLoaded', () => {
+    dispatchEvent(new Event('beforeinstallprompt', {cancelable: true}));
+  });
   const scores = [];
   for (let speed = 1; speed <= 8; ++speed) {
     for (let k = 0; k < 10; ++k) {
@@ -114,15 +133,15 @@ function fullTable() {
 
 test('the screen fills each window, sharp, the page never scrolls, nothing over it', async () => {
   const context = await browser.createBrowserContext(), empty = await browser.createBrowserContext();
-  for (const [name, viewport, least, scoresAt] of SIZES) {
-    const page = await lib.openOn(browser, viewport, {context, before_load: fullTable});
+  for (const [name, viewport, least, scoresAt, safeArea] of SIZES) {
+    const page = await lib.openOn(browser, viewport, {context, before_load: crowded, safeArea});
     await page.waitForSelector('#start[data-ready]');
     const r = await page.evaluate(() => {
       // The screen's place, as the start screen takes it before the screen is shown.
       const c = document.getElementById('screen');
       const b = document.getElementById('front').getBoundingClientRect();
       const box = (e) => e.getBoundingClientRect().toJSON();
-      const keys = [...document.querySelectorAll('button[data-key], #tools button')]
+      const keys = [...document.querySelectorAll('button[data-key]')]
           .filter((k) => !k.closest('[hidden]') && !k.hidden).map(box);
       // What of the page's own a person sees: each button, and each other element of the
       // page that is not the screen's (the screen's text for screen readers is off the window,
@@ -148,33 +167,41 @@ test('the screen fills each window, sharp, the page never scrolls, nothing over 
               scrollH: document.scrollingElement.scrollHeight};
     });
     const what = name + ': ' + JSON.stringify({...r, keys: r.keys.length, own: r.own.length});
-    assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.w <= r.W + 0.01 && r.y + r.h <= r.H + 0.01, what);
+    // The safe area: the window less the insets.
+    const inset = safeArea || {top: 0, right: 0, bottom: 0, left: 0};
+    const safe = {left: inset.left, top: inset.top, right: r.W - inset.right,
+                  bottom: r.H - inset.bottom};
+    const inside = (e) => e.left >= safe.left - 0.01 && e.top >= safe.top - 0.01 &&
+                          e.right <= safe.right + 0.01 && e.bottom <= safe.bottom + 0.01;
+    assert.ok(inside({left: r.x, top: r.y, right: r.x + r.w, bottom: r.y + r.h}),
+              'the screen in the safe area, ' + what);
     assert.ok(Math.abs(r.w / r.h - 1.6) < 0.01, 'the screen\'s own shape, ' + what);
     assert.ok(r.scrollW <= r.W && r.scrollH <= r.H, 'no scrolling, ' + what);
+    assert.ok(r.own.some((e) => e.what === 'install'), 'the install button shown, ' + what);
     const touch = !!viewport.hasTouch;
-    assert.equal(r.keys.length > 2, touch, 'on-screen keys on a touch screen only, ' + what);
+    assert.equal(r.keys.length > 0, touch, 'on-screen keys on a touch screen only, ' + what);
     // Everything of the page's own in the window, none of it over the screen nor over another.
     const over = (a, b) => a.left < b.right - 0.01 && a.right > b.left + 0.01 &&
                            a.top < b.bottom - 0.01 && a.bottom > b.top + 0.01;
     const screen = {left: r.x, top: r.y, right: r.x + r.w, bottom: r.y + r.h};
     for (const [k, e] of r.own.entries()) {
       const at = name + ': ' + JSON.stringify(e);
-      assert.ok(e.left >= -0.01 && e.top >= -0.01 && e.right <= r.W + 0.01 && e.bottom <= r.H + 0.01,
-                'off the window, ' + at);
+      assert.ok(inside(e), 'off the window or its safe area, ' + at);
       assert.ok(!over(e, screen), 'over the screen, ' + at + ', the screen ' + JSON.stringify(screen));
       for (const f of r.own.slice(k + 1))
         assert.ok(!over(e, f), 'over ' + JSON.stringify(f) + ', ' + at);
     }
     // The whole in the middle of the window: the screen with what is beside or below it
     // leaves as much room at its left as at its right.
-    const left = Math.min(screen.left, ...r.own.map((e) => e.left));
-    const right = r.W - Math.max(screen.right, ...r.own.map((e) => e.right));
+    const left = Math.min(screen.left, ...r.own.map((e) => e.left)) - safe.left;
+    const right = safe.right - Math.max(screen.right, ...r.own.map((e) => e.right));
     assert.ok(Math.abs(left - right) <= 2,
               'in the middle, ' + left + ' px left and ' + right + ' px right, ' + what);
+    const safeW = safe.right - safe.left, safeH = safe.bottom - safe.top;
     if (touch && viewport.height > viewport.width) {
-      assert.ok(r.w >= least * r.W, 'width share, ' + what);
+      assert.ok(r.w >= least * safeW, 'width share, ' + what);
     } else {
-      const largest = Math.min(r.W / 640, r.H / 400) * 640;
+      const largest = Math.min(safeW / 640, safeH / 400) * 640;
       assert.ok(r.w >= least * largest, 'share of the largest size, ' + what);
     }
     // Sharp: a whole number of device pixels per font pixel, drawn so; or drawn at the next
@@ -201,7 +228,7 @@ test('the screen fills each window, sharp, the page never scrolls, nothing over 
       assert.ok(p.height >= 150, 'a few games in sight, ' + what);
     }
     // The same place with no scores kept: the screen does not move when a game ends.
-    const bare = await lib.openOn(browser, viewport, {context: empty});
+    const bare = await lib.openOn(browser, viewport, {context: empty, safeArea});
     await bare.waitForSelector('#start[data-ready]');
     assert.deepEqual(await bare.$eval('#front', (e) => e.getBoundingClientRect().toJSON()),
                      await page.$eval('#front', (e) => e.getBoundingClientRect().toJSON()),

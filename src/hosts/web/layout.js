@@ -1,7 +1,9 @@
 // Where everything goes in the window, in one pass: the 80x25 screen as large as the window
 // lets it be; on a touch screen the on-screen keys beside it (sideways) or below it
-// (upright); the page's own buttons, the legend of the keys and the best scores beside or
-// below it. Nothing of the page's own ever lies over the screen, and none over another.
+// (upright), or around it on a small phone held sideways; the page's own buttons, the legend
+// of the keys and the best scores beside or below it. Nothing of the page's own ever lies
+// over the screen, and none over another; all of it lies in the window's safe area, clear of
+// a notch or rounded corners.
 // The screen is shown at a whole number of device pixels per font pixel where that comes
 // near the largest size that fits; elsewhere it is drawn at the next whole number and the
 // browser smooths it down, since an uneven nearest-pixel scale makes some pixel columns
@@ -20,12 +22,14 @@ const RX_PANELS_KEEP = 0.9;
 // what the table holds, so that the screen keeps its size and place when a game ends.
 const RX_SCORES_LEAST = 160;
 const RX_TOOLS_COLUMN = 56; // the page's buttons stacked, their labels in two lines
+const RX_KEY_LEAST = 44; // an on-screen key no smaller than a fingertip
 
 class RxLayout {
   constructor(onScale) {
     this.onScale = onScale; // (backing scale, smoothed) when the canvas must be drawn anew
     this.touch = matchMedia('(pointer: coarse)').matches;
     this.rect = null; // the screen's place in CSS pixels
+    this.origin = [0, 0]; // the safe area's top left corner, where every place is counted from
     this.small = false;
     this.onSmall = () => {};
     window.addEventListener('resize', () => this.fit());
@@ -52,9 +56,13 @@ class RxLayout {
   }
 
   place(id, x, y, w, h) {
-    const s = rxElement(id).style;
-    s.left = x + 'px';
-    s.top = y + 'px';
+    this.placeElement(rxElement(id), x, y, w, h);
+  }
+
+  placeElement(e, x, y, w, h) {
+    const s = e.style;
+    s.left = this.origin[0] + x + 'px';
+    s.top = this.origin[1] + y + 'px';
     if (w !== undefined) s.width = w + 'px';
     if (h !== undefined) s.height = h + 'px';
   }
@@ -83,19 +91,36 @@ class RxLayout {
     side.hidden = this.touch;
     scores.classList.remove('beside', 'below', 'no-room');
     scores.style.maxHeight = '';
+    const keys = rxElement('keys');
+    keys.classList.remove('loose');
+    const keyButtons = [...keys.querySelectorAll('button')].filter((b) => !b.hidden);
+    for (const b of keys.querySelectorAll('button')) b.style.left = b.style.top = '';
     const size = (e) => ({w: e.offsetWidth, h: e.offsetHeight});
-    return {tools: size(tools), legend: size(side), scores: {w: scores.offsetWidth, h: RX_SCORES_LEAST}};
+    return {tools: size(tools), legend: size(side),
+            scores: {w: scores.offsetWidth, h: RX_SCORES_LEAST}, keys: keyButtons};
+  }
+
+  // The safe area's insets from the window's edges, [top, right, bottom, left], as the
+  // browser gives them to the probe's padding.
+  insets() {
+    const c = getComputedStyle(rxElement('safe'));
+    return [c.paddingTop, c.paddingRight, c.paddingBottom, c.paddingLeft]
+        .map((v) => parseFloat(v) || 0);
   }
 
   fit() {
-    const W = window.innerWidth, dpr = window.devicePixelRatio || 1;
-    let H = window.innerHeight;
-    const small = W < RX_MIN_W || H < RX_MIN_H;
+    const dpr = window.devicePixelRatio || 1;
+    const [top, right, bottom, left] = this.insets();
+    this.origin = [left, top];
+    // The safe area is the room: everything below is counted from its top left corner.
+    const W = Math.max(0, window.innerWidth - left - right);
+    let H = Math.max(0, window.innerHeight - top - bottom);
+    const small = window.innerWidth < RX_MIN_W || window.innerHeight < RX_MIN_H;
     rxElement('small').hidden = !small;
     if (small) {
       rxElement('small').textContent =
           'Ringelix needs a window of at least ' + RX_MIN_W + 'x' + RX_MIN_H + ' CSS pixels; this one is ' +
-          W + 'x' + H + '.';
+          window.innerWidth + 'x' + window.innerHeight + '.';
     }
     document.body.classList.toggle('small', small);
     if (small !== this.small) {
@@ -116,13 +141,13 @@ class RxLayout {
       this.place('notice', RX_MARGIN, 0, W - 2 * RX_MARGIN);
       // Whole pixels, up: a line of text is seldom as high as that.
       H -= Math.ceil(notice.getBoundingClientRect().height);
-      notice.style.top = H + 'px';
+      notice.style.top = top + H + 'px';
     }
     const sizes = this.measure(H);
     const plan = this.touch ? this.planTouch(W, H, sizes) : this.planDesktop(W, H, sizes);
     const at = plan.screen, snap = (v) => Math.round(v * dpr) / dpr;
-    const x = snap(at.x), y = snap(at.y), w = at.w, h = at.h;
-    this.rect = {x, y, w, h};
+    const x = snap(left + at.x) - left, y = snap(top + at.y) - top, w = at.w, h = at.h;
+    this.rect = {x: left + x, y: top + y, w, h};
     for (const id of ['screen', 'front']) this.place(id, x, y, w, h);
     this.onScale(at.backing, at.smooth);
 
@@ -218,11 +243,12 @@ class RxLayout {
   // keys leave room for them. No legend: the keys say what they are.
   planTouch(W, H, s) {
     const m = RX_GAP;
-    const low = H < W ? 44 : Math.max(44, Math.min(56, Math.floor((W - 2 * m - 8 * RX_GAP) / 7)));
+    const low = H < W ? RX_KEY_LEAST :
+      Math.max(RX_KEY_LEAST, Math.min(56, Math.floor((W - 2 * m - 8 * RX_GAP) / 7)));
     const block = 4 * low + 3 * RX_GAP;
     const below = [m, m, W - 2 * m, H - 3 * m - block];
     const whole = RX_SCREEN_W * Math.min(W / RX_SCREEN_W, H / RX_SCREEN_H);
-    const key = Math.max(44, Math.min(56, Math.floor((H - 2 * m - 6 * RX_GAP) / 7),
+    const key = Math.max(RX_KEY_LEAST, Math.min(56, Math.floor((H - 2 * m - 6 * RX_GAP) / 7),
                                       Math.floor(((W - 0.9 * whole) / 2 - 2 * m - 2 * RX_GAP) / 3)));
     const side = 3 * key + 2 * RX_GAP;
     const beside = [side + 2 * m, m, W - 2 * side - 4 * m, H - 2 * m];
@@ -230,6 +256,15 @@ class RxLayout {
     const upright = H >= W || fits(below) >= fits(beside);
     const room = upright ? below : beside;
     const screen = this.screenIn(room[2], room[3], H >= W ? 0.95 : 0.9);
+    if (H < W) {
+      // Sideways: the keys below or beside the screen where they fit (beside it three wide,
+      // their rows and the buttons' under them, in the height), or around it, whichever
+      // leaves the screen larger.
+      const rows = Math.ceil(s.keys.length / 3) + 1;
+      const fit = upright ? room[3] > 0 : rows * key + (rows - 1) * RX_GAP <= H - 2 * m;
+      const around = this.planAround(W, H, s);
+      if (around && (!fit || around.screen.w > screen.w)) return around;
+    }
     // What the screen leaves over: upright, half above the screen, a quarter above the keys
     // and a quarter under them; sideways, half above and half below. Where the screen and the
     // scores may share what is above the keys, the screen goes to the top and the scores
@@ -247,12 +282,63 @@ class RxLayout {
                               y: y + screen.h + 2 * RX_GAP, high} : null};
   }
 
+  // Sideways, on a small phone above all: the cursor keys in the bottom left corner, the
+  // screen right of them at the top, the other keys in the room left over above the cursor
+  // keys, under the screen and right of it, the page's buttons at the bottom right. The keys
+  // are a fingertip large, smaller only where that leaves no room for all of them; null where
+  // even the smallest leave none.
+  planAround(W, H, s) {
+    const m = RX_GAP, g = RX_GAP;
+    for (let key = RX_KEY_LEAST; key >= 32; key -= 4) {
+      const step = key + g, three = 3 * key + 2 * g;
+      const left = m + three + g; // the screen's left edge
+      const screen = this.screenIn(W - left - m, H - 2 * m - g - key, 0.9);
+      // A whole row of keys under the screen, and as many as the height leaves.
+      const under = m + screen.h + g;
+      const slots = [];
+      const aboveRows = Math.floor((H - 2 * m - three) / step);
+      for (let r = 0; r < aboveRows; ++r)
+        for (let c = 0; c < 3; ++c) slots.push([m + c * step, m + r * step]);
+      // Under the screen in rows that end at the right edge; the bottom row's last four
+      // places are the page's buttons', however many of them are shown, so that the screen
+      // keeps its size when the browser offers to install the page.
+      const cols = Math.floor((W - m - left + g) / step);
+      const underRows = Math.floor((H - m - under + g) / step);
+      const toolSlots = 4;
+      if (cols < toolSlots || underRows < 1) continue;
+      const row = (r) => H - m - key - (underRows - 1 - r) * step;
+      for (let r = 0; r < underRows; ++r) {
+        for (let c = 0; c < cols - (r === underRows - 1 ? toolSlots : 0); ++c)
+          slots.push([W - m - key - (cols - 1 - c) * step, row(r)]);
+      }
+      const rightOf = left + screen.w + g;
+      const rightCols = Math.floor((W - m - rightOf + g) / step);
+      const rightRows = Math.floor((under - m) / step);
+      for (let r = 0; r < rightRows; ++r) {
+        for (let c = 0; c < rightCols; ++c)
+          slots.push([W - m - key - (rightCols - 1 - c) * step, m + r * step]);
+      }
+      if (slots.length < s.keys.length) continue;
+      return {screen: Object.assign({x: left, y: m}, screen),
+              keys: {key, around: true, pad: [m, H - m - three], slots,
+                     tools: [W - m - toolSlots * step + g, row(underRows - 1), toolSlots * step - g]},
+              scores: null};
+    }
+    return null;
+  }
+
   placeKeys(at, W, H) {
     const pad = rxElement('pad'), keys = rxElement('keys'), tools = rxElement('tools');
     const key = at.key;
     for (const e of [pad, keys, tools]) e.style.setProperty('--key', key + 'px');
     const three = 3 * key + 2 * RX_GAP;
-    if (at.upright) {
+    if (at.around) {
+      this.place('pad', ...at.pad);
+      keys.classList.add('loose');
+      [...keys.querySelectorAll('button')].filter((b) => !b.hidden)
+          .forEach((b, k) => this.placeElement(b, ...at.slots[k]));
+      this.place('tools', ...at.tools, key);
+    } else if (at.upright) {
       const left = (W - (three + 4 * key + 3 * RX_GAP + 5 * RX_GAP)) / 2;
       keys.style.gridTemplateColumns = 'repeat(4, ' + key + 'px)';
       this.place('pad', left, at.top);
@@ -262,10 +348,11 @@ class RxLayout {
       keys.style.gridTemplateColumns = 'repeat(3, ' + key + 'px)';
       const m = RX_GAP;
       this.place('pad', m, (H - three) / 2);
-      const right = W - m - three, high = 5 * key + 4 * RX_GAP + RX_GAP + key;
+      const rows = Math.ceil(keys.querySelectorAll('button:not([hidden])').length / 3);
+      const right = W - m - three, high = rows * key + rows * RX_GAP + key;
       const top = Math.max(m, (H - high) / 2);
       this.place('keys', right, top);
-      this.place('tools', right, top + 5 * key + 5 * RX_GAP, three, key);
+      this.place('tools', right, top + rows * (key + RX_GAP), three, key);
     }
   }
 

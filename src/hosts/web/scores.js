@@ -6,6 +6,12 @@
 // A stored value the page cannot read is copied aside under a key of its own before
 // anything is written over it; a storage that is full or switched off leaves the game as it
 // is, and the page says once that scores cannot be kept.
+// Two tabs whose games end at once may each write a table that lacks the other's game, as
+// each tab reads the origin's storage through a copy of its own that another tab's write
+// reaches a little later. So each tab keeps the games it ended, and puts back any of them
+// that a table written elsewhere lacks: whichever write comes last, every game is kept. A
+// game's record carries a random id, so that two games alike in every other way, ended in
+// one millisecond, are two; records of a page from before ids are told apart by the rest.
 
 const RX_SCORES = {
   key: 'ringelix.scores',
@@ -29,6 +35,22 @@ class RxScoreTable {
     this.last = null; // the record of the game that ended last
   }
 
+  static same(a, b) {
+    if (a.id !== undefined && b.id !== undefined) return a.id === b.id;
+    return a.speed === b.speed && a.points === b.points && a.level === b.level &&
+      a.date === b.date;
+  }
+
+  // A record's id: 64 random bits, in hex.
+  static newId() {
+    const bits = crypto.getRandomValues(new Uint32Array(2));
+    return Array.from(bits, (v) => v.toString(16).padStart(8, '0')).join('');
+  }
+
+  holds(r) {
+    return this.bySpeed[r.speed - 1].some((k) => RxScoreTable.same(k, r));
+  }
+
   static ranksAbove(a, b) {
     if (a.points !== b.points) return a.points > b.points;
     return Date.parse(a.date) < Date.parse(b.date);
@@ -48,7 +70,7 @@ class RxScoreTable {
   toValue() {
     const scores = this.bySpeed.flat();
     const last = this.last && scores.includes(this.last) ?
-      {speed: this.last.speed, date: this.last.date} : null;
+      {speed: this.last.speed, date: this.last.date, id: this.last.id} : null;
     return JSON.stringify({version: RX_SCORES.version, scores, last});
   }
 
@@ -57,7 +79,8 @@ class RxScoreTable {
     return r !== null && typeof r === 'object' && whole(r.speed, 1, RX_SCORES.speeds) &&
       whole(r.points, 0, 2147483647) && whole(r.level, 1, RX_SCORES.levels) &&
       typeof r.date === 'string' && /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z$/.test(r.date) &&
-      !Number.isNaN(Date.parse(r.date));
+      !Number.isNaN(Date.parse(r.date)) &&
+      (r.id === undefined || (typeof r.id === 'string' && /^[0-9a-f]{16}$/.test(r.id)));
   }
 
   // The table a stored value holds; null for a value that is not one of this version's.
@@ -77,8 +100,11 @@ class RxScoreTable {
     const table = new RxScoreTable();
     for (const s of value.scores) {
       const r = {speed: s.speed, points: s.points, level: s.level, date: s.date};
+      if (s.id !== undefined) r.id = s.id;
       table.add(r);
-      if (value.last && value.last.speed === r.speed && value.last.date === r.date) table.last = r;
+      const last = value.last;
+      if (last && last.speed === r.speed && last.date === r.date && last.id === r.id)
+        table.last = r;
     }
     return table;
   }
@@ -92,14 +118,49 @@ class RxScoreBoard {
     this.said = panel.querySelector('#scores-said');
     this.note = panel.querySelector('#scores-note');
     this.noted = false;
+    this.mine = []; // the games that ended in this tab, to put back where a table lacks one
     this.table = this.read() || new RxScoreTable();
     this.render();
-    // Another tab's game changed the table.
+    // Another tab's game changed the table: this tab's games put back where it lacks them.
+    // A table removed is left removed, one this page cannot read is left as it is.
     window.addEventListener('storage', (e) => {
       if (e.key !== RX_SCORES.key) return;
-      this.table = this.read() || this.table;
+      const table = e.newValue === null ? null : RxScoreTable.fromValue(e.newValue);
+      if (!table) {
+        this.table = this.read() || this.table;
+        this.render();
+        return;
+      }
+      this.table = table;
+      if (this.putBack(table)) this.write(table);
       this.render();
     });
+  }
+
+  // This tab's games that table lacks and would keep, put in their places; the last of them
+  // marked as the last game. Whether any was. A game ten better ones have pushed out is out
+  // for good, and forgotten.
+  putBack(table) {
+    let changed = false;
+    for (const r of this.mine) {
+      if (!table.holds(r) && table.add(r)) changed = true;
+    }
+    const last = this.mine[this.mine.length - 1];
+    if (last) {
+      table.last = table.bySpeed[last.speed - 1].find((k) => RxScoreTable.same(k, last)) ||
+        null;
+    }
+    this.mine = this.mine.filter((r) => table.holds(r));
+    return changed;
+  }
+
+  write(table) {
+    if (this.noted) return;
+    try {
+      this.storage().setItem(RX_SCORES.key, table.toValue());
+    } catch (e) {
+      this.cannotKeep(e);
+    }
   }
 
   storage() {
@@ -150,21 +211,17 @@ class RxScoreBoard {
 
   // What the web host calls when a game ends.
   gameEnded(speed, points, level) {
-    const r = {speed, points, level, date: new Date().toISOString()};
+    const r = {speed, points, level, date: new Date().toISOString(), id: RxScoreTable.newId()};
     // Read again first: another tab may have kept a game since. Once storage has failed,
     // this visit's games stay in the page alone.
     const stored = this.noted ? null : this.read();
     const table = stored || this.table;
+    this.putBack(table);
     const rank = table.add(r);
     table.last = r;
+    this.mine.push(r);
     this.table = table;
-    if (stored) {
-      try {
-        this.storage().setItem(RX_SCORES.key, table.toValue());
-      } catch (e) {
-        this.cannotKeep(e);
-      }
-    }
+    if (stored) this.write(table);
     this.render();
     const name = RX_SCORES.speedNames[speed - 1];
     this.said.textContent = rank ?
