@@ -76,29 +76,7 @@ test('the window losing its focus holds the game until a key, which the game doe
 });
 
 test('a gamepad steers; the page polls it only while one is connected', async () => {
-  const page = await lib.open(browser, {
-    before_load: () => {
-      // One pad of the standard mapping, its buttons and stick as the test sets them.
-      window.pad = null;
-      const button = (pressed) => ({pressed, touched: pressed, value: pressed ? 1 : 0});
-      window.setPad = (pressed, axes = [0, 0]) => {
-        window.pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard',
-                      timestamp: performance.now(), axes: [...axes, 0, 0],
-                      buttons: [...Array(17).keys()].map((b) => button(pressed.includes(b)))};
-      };
-      window.padReads = 0; // how often the page has read the pads
-      navigator.getGamepads = () => {
-        ++window.padReads;
-        return [window.pad, null, null, null];
-      };
-      window.connectPad = (on) => {
-        const e = new Event(on ? 'gamepadconnected' : 'gamepaddisconnected');
-        e.gamepad = window.pad;
-        if (!on) window.pad = null;
-        window.dispatchEvent(e);
-      };
-    },
-  });
+  const page = await lib.open(browser, {before_load: lib.fakePad});
   await lib.startGame(page);
   await sleep(300);
   assert.equal(await page.evaluate(() => window.framesAsked), 0, 'no polling without a pad');
@@ -106,18 +84,7 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
   let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
   const start = lib.headOf(lines);
   await page.evaluate(() => { window.setPad([]); window.connectPad(true); });
-  // The pad set, then read by the page's next poll.
-  const setPolled = async (buttons, axes) => {
-    const reads = await page.evaluate((b, a) => {
-      window.setPad(b, a);
-      return window.padReads;
-    }, buttons, axes);
-    await page.waitForFunction((n) => window.padReads > n, {timeout: 5000, polling: 10}, reads);
-  };
-  const press = async (buttons, axes) => {
-    await setPolled(buttons, axes);
-    await setPolled([]);
-  };
+  const press = (buttons, axes) => lib.padPress(page, buttons, axes);
   await press([13]); // the d-pad's down
   lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [])[1] === start[1] + 1, 'down');
   await press([], [-0.9, 0.2]); // the stick to the left, into the wall
@@ -138,3 +105,81 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// The pad's buttons for the keys held below, in the standard mapping.
+const PAD = {ArrowDown: 13, ArrowRight: 15, ArrowUp: 12, l: 8};
+
+// Each kind of input holding a key: start(key), then more(n) until the page has been given
+// n more repeats of it, end(); press(key) a new press.
+const HOLDERS = {
+  keyboard: (page) => ({
+    start: (key) => page.keyboard.down(key),
+    more: async (key, n) => { for (let k = 0; k < n; ++k) await page.keyboard.down(key); },
+    end: (key) => page.keyboard.up(key),
+    press: (key) => page.keyboard.press(key),
+  }),
+  touch: (page) => {
+    let cdp;
+    return {
+      start: async (key) => {
+        const [x, y] = await lib.middleOf(page, `button[data-key="${key}"]`);
+        cdp = await page.createCDPSession();
+        await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y}]});
+      },
+      more: (key, n) => repeatsGiven(page, n),
+      end: async () => {
+        await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+        await cdp.detach();
+      },
+      press: (key) => lib.tap(page, `button[data-key="${key}"]`),
+    };
+  },
+  pad: (page) => ({
+    start: (key) => lib.setPad(page, [PAD[key]]),
+    more: (key, n) => repeatsGiven(page, n),
+    end: () => lib.setPad(page, []),
+    press: (key) => lib.padPress(page, [PAD[key]]),
+  }),
+};
+
+// Until the page has been given n more repeats than it has now.
+async function repeatsGiven(page, n) {
+  const now = await page.evaluate(() => window.given.filter((g) => g.repeat).length);
+  await page.waitForFunction((k) => window.given.filter((g) => g.repeat).length >= k,
+                             {timeout: 10000, polling: 10}, now + n);
+}
+
+for (const kind of Object.keys(HOLDERS)) {
+  test(`${kind}: a held key neither delays the next turn nor answers a box`, async () => {
+    const page = kind === 'touch' ? await lib.openOn(browser, lib.DEVICES.phone)
+      : await lib.open(browser, {before_load: lib.fakePad});
+    const hold = HOLDERS[kind](page);
+    await lib.startGame(page);
+    if (kind === 'pad') await page.evaluate(() => { window.setPad([]); window.connectPad(true); });
+    await lib.watchPlay(page);
+    await (kind === 'touch' ? hold.press('3') : page.keyboard.press('3'));
+    await lib.waitScreen(page, lib.isLevel, 'level 1');
+    // Down, held for ten repeats; then right, pressed: the very next tick turns right.
+    await hold.start('ArrowDown');
+    await page.waitForFunction(() => (window.heads[window.heads.length - 1] || [0, 0])[1] > 2,
+                               {timeout: 10000});
+    await hold.more('ArrowDown', 10);
+    await hold.end('ArrowDown');
+    await hold.press('ArrowRight');
+    const at = await page.evaluate(() => window.given.find((g) => g.key === 'ArrowRight').shows);
+    await page.waitForFunction((k) => window.heads.length > k, {timeout: 10000}, at);
+    const [before, after] = await page.evaluate((k) => window.heads.slice(k - 1, k + 1), at);
+    assert.ok(before[1] > 2, 'went down, ' + before);
+    assert.deepEqual(after, [before[0] + 1, before[1]], 'turned right at once');
+    // l held: the level's box waits through ten repeats for a new press.
+    await hold.start('l');
+    await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Taste'), 'the level box');
+    await hold.more('l', 10);
+    assert.match(lib.boxRow(await lib.shownRows(page), 14), /Taste/, 'the box still waits');
+    await hold.end('l');
+    await hold.press('l');
+    await lib.waitScreen(page, (ls) => ls[24].includes('Level 2'), 'level 2');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}

@@ -22,7 +22,7 @@ test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewe
     const r = b.getBoundingClientRect();
     return {key: b.dataset.key, x: r.x, y: r.y, w: r.width, h: r.height};
   }));
-  const want = ['1', '2', '3', '4', '5', '6', '7', '8', '+', '-', 's', 'Escape', 'ArrowUp',
+  const want = ['1', '2', '3', '4', '5', '6', '7', '8', '+', '-', 's', 'l', 'Escape', 'ArrowUp',
                 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', 'j', 'n'];
   assert.deepEqual(keys.map((k) => k.key).sort(), want.sort());
   const screen = await (await page.$('#screen')).boundingBox();
@@ -44,9 +44,20 @@ test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewe
   await new Promise((resolve) => setTimeout(resolve, 800));
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
   assert.equal(await page.$eval('button[data-key="+"]', (b) => b.classList.contains('down')), false);
-  const colour = (await lib.canvasColours(page, 46, 20)).filter((c) => c !== 0);
-  assert.notDeepEqual(colour, [lib.PALETTE[14]], 'still yellow after a held +');
-  assert.notDeepEqual(colour, [lib.PALETTE[15]], 'one step only from a held +');
+  const snake = async () => {
+    const [colour] = (await lib.canvasColours(page, 46, 20)).filter((c) => c !== 0);
+    return lib.PALETTE.indexOf(colour);
+  };
+  const released = await snake();
+  assert.notEqual(released, 14, 'still yellow after a held +');
+  assert.notEqual(released, 15, 'one step only from a held +');
+  // Let go, it stops: what the game had not yet read when + was let go is at most one step.
+  await lib.tap(page, 'button[data-key="s"]');
+  await lib.waitScreen(page, (ls) => ls[19].includes('(S)ound: AN'), 'sound on');
+  const cycle = [1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15];
+  const after = (cycle.indexOf(await snake()) - cycle.indexOf(released) + cycle.length) %
+                cycle.length;
+  assert.ok(after <= 1, after + ' steps after + was let go');
 
   await lib.tap(page, 'button[data-key="1"]');
   let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');

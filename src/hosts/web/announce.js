@@ -43,6 +43,10 @@ class RxAnnouncer {
     this.say(this.rows[9 + Number(key)].replace(/ {2,}/g, ' ').trim());
   }
 
+  menuShown() {
+    return this.sound !== null;
+  }
+
   boxWaits() {
     return this.box !== '';
   }

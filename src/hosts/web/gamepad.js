@@ -1,8 +1,8 @@
 // A gamepad of the standard mapping as keys: the d-pad and the left stick the cursor keys,
-// A and Start Enter, B Escape, the shoulder buttons - and +, Y s. Polled with the display's
-// frames, and only while a gamepad is connected.
+// A and Start Enter, B Escape, the shoulder buttons - and +, Y s, Back (Select) l. Polled
+// with the display's frames, and only while a gamepad is connected.
 const RX_PAD_BUTTONS = {12: 'ArrowUp', 13: 'ArrowDown', 14: 'ArrowLeft', 15: 'ArrowRight',
-                        0: 'Enter', 9: 'Enter', 1: 'Escape', 4: '-', 5: '+', 3: 's'};
+                        0: 'Enter', 9: 'Enter', 1: 'Escape', 4: '-', 5: '+', 3: 's', 8: 'l'};
 const RX_STICK_DEAD = 0.5;
 
 class RxGamepad {

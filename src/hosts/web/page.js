@@ -5,6 +5,7 @@
 // thread; the screen drawn as soon as it changes; the mute and fullscreen buttons; the
 // farewell, after which a key or a click starts the program again.
 const RX_EVENT_CHAR = 1, RX_EVENT_SCAN = 2, RX_EVENT_HIDDEN = 3, RX_EVENT_SHOWN = 4;
+const RX_EVENT_REPEAT = 5;
 // Keys that make no character, by the scan code the game knows them by. The function keys
 // and Tab are the browser's.
 const RX_SCAN = {
@@ -13,6 +14,10 @@ const RX_SCAN = {
 };
 const RX_CONTROL = {Enter: 13, Escape: 27, Backspace: 8};
 const RX_BROWSER_KEYS = /^(F[0-9]+|Tab)$/;
+// The keys whose repeat does what a player holds them for: the colour's steps in the menu.
+// Elsewhere a repeat only queues up behind the next press: the game reads two codes a tick
+// and a held cursor key changes nothing, a repeat would answer a box, a held Escape leave.
+const RX_REPEATING = new Set(['+', '-']);
 // Timers that timers set are held back to 4 ms after a few rounds, which would stretch the
 // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
 // page a little more, so they take only the short waits.
@@ -309,6 +314,11 @@ class RxPage {
     if (this.holds.has('focus')) {
       if (!repeat) this.hold('focus', false);
       return true;
+    }
+    if (repeat) {
+      if (RX_REPEATING.has(key) && this.announcer.menuShown())
+        this.push(RX_EVENT_REPEAT, key.charCodeAt(0));
+      return RX_SCAN[key] !== undefined || RX_CONTROL[key] !== undefined || key.length === 1;
     }
     if (RX_SCAN[key] !== undefined) this.push(RX_EVENT_SCAN, RX_SCAN[key]);
     else if (RX_CONTROL[key] !== undefined) this.push(RX_EVENT_CHAR, RX_CONTROL[key]);
