@@ -277,3 +277,60 @@ test('swipes and pinches do not scroll, zoom or go back; an edge swipe steers', 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// From the menu to the play-again question at speed 8: three lives lost at once, up into the
+// wall, each box answered with Enter; lastBox() runs before the last box is answered.
+async function toQuestion(page, lastBox = async () => {}) {
+  await page.keyboard.press('8');
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
+  for (let lives = 3; lives > 0; --lives) {
+    await lib.waitScreen(page, (ls) => ls[24].includes('Leben ' + lives), lives + ' lives');
+    await page.keyboard.press('ArrowUp');
+    await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Sehr ungesund!'), 'a box');
+    if (lives === 1) await lastBox();
+    await page.keyboard.press('Enter');
+  }
+  await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Nochmal spielen?'), 'the question');
+}
+
+// Touches at the play-again question that are no taps, each given at the middle of the screen.
+const NO_TAPS = [
+  ['a swipe', async (page, [x, y]) => lib.swipe(page, [x, y - 40], [x, y + 40])],
+  // Its travel seen only where it ends, as a browser may give a quick flick.
+  ['a flick', async (page, [x, y]) => page.evaluate((x, y) => {
+    const at = (type, cx) => document.getElementById('screen').dispatchEvent(new PointerEvent(type, {
+      pointerId: 7, pointerType: 'touch', isPrimary: true, clientX: cx, clientY: y, bubbles: true,
+    }));
+    at('pointerdown', x - 40);
+    at('pointerup', x + 40);
+  }, x, y)],
+  // Put down before the question came, lifted once it is there.
+  ['a touch from before', async (page, [x, y], cdp) => {
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  }],
+];
+
+test('a swipe, a flick or a touch from before the question does not answer it', async () => {
+  const page = await lib.openOn(browser, lib.DEVICES.phone);
+  await lib.startGame(page);
+  const middle = await lib.middleOf(page, '#screen');
+  for (const [what, touch] of NO_TAPS) {
+    const cdp = await page.createCDPSession();
+    // The touch from before put down while the last life's box is up, before its Enter.
+    await toQuestion(page, async () => {
+      if (what !== 'a touch from before') return;
+      await cdp.send('Input.dispatchTouchEvent',
+                     {type: 'touchStart', touchPoints: [{x: middle[0], y: middle[1]}]});
+    });
+    await touch(page, middle, cdp);
+    await cdp.detach();
+    // Then no: what comes next must be the menu, not a new game.
+    await lib.tap(page, 'button[data-key="n"]');
+    const next = await lib.waitScreen(page, (ls) => !lib.boxRow(ls, 14).includes('Nochmal') &&
+                                                    (lib.isMenu(ls) || lib.isLevel(ls)),
+                                      'the next screen');
+    assert.ok(lib.isMenu(next), what + ' started a new game');
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -71,7 +71,7 @@ class RxPage {
     this.layout.onSmall = (small) => this.hold('small', small);
     this.hold('small', this.layout.small);
     this.hold('hidden', document.visibilityState === 'hidden');
-    this.touch = new RxTouch((key, repeat) => this.key(key, repeat), () => this.announcer.boxWaits());
+    this.touch = new RxTouch((key, repeat) => this.key(key, repeat), () => this.announcer.boxWaiting());
     this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true));
     this.setMuted(this.muted);
 

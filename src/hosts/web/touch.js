@@ -5,10 +5,11 @@ const RX_REPEAT_DELAY_MS = 500, RX_REPEAT_MS = 40;
 const RX_SWIPE_PX = 20;
 
 class RxTouch {
-  // send(key) gives a key to the page; boxWaits() says whether a tap on the screen goes on.
-  constructor(send, boxWaits) {
+  // send(key) gives a key to the page; boxWaiting() names the box that waits for a key, if
+  // any (0 for none), which a tap on the screen answers.
+  constructor(send, boxWaiting) {
     this.send = send;
-    this.boxWaits = boxWaits;
+    this.boxWaiting = boxWaiting;
     this.held = null; // the button held down, and its repeat timer
     this.swipe = null; // where a touch on the screen began, and the key it last sent
 
@@ -54,9 +55,12 @@ class RxTouch {
     this.held = null;
   }
 
+  // A touch answers a box as a tap only if that box already waited when it began: a finger
+  // put down in play or on an earlier box, lifted once the box is up, is no answer.
   swipeStart(e) {
     if (e.pointerType === 'mouse' || (e.target instanceof Element && e.target.closest('button'))) return;
-    this.swipe = {pointer: e.pointerId, x: e.clientX, y: e.clientY, sent: null};
+    this.swipe = {pointer: e.pointerId, x: e.clientX, y: e.clientY, sent: null,
+                  box: this.boxWaiting()};
   }
 
   swipeMove(e) {
@@ -64,6 +68,8 @@ class RxTouch {
     if (!s || s.pointer !== e.pointerId) return;
     const dx = e.clientX - s.x, dy = e.clientY - s.y;
     if (Math.max(Math.abs(dx), Math.abs(dy)) < RX_SWIPE_PX) return;
+    // Gone too far for a tap, whether or not it steers.
+    s.box = 0;
     const key = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft')
                                             : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
     // From here on, a turn within the same touch is a new swipe.
@@ -74,10 +80,13 @@ class RxTouch {
     this.send(key, false);
   }
 
+  // A quick flick may come with no move between its ends: where it ends counts as a move.
   swipeEnd(e) {
     const s = this.swipe;
     if (!s || s.pointer !== e.pointerId) return;
+    this.swipeMove(e);
     this.swipe = null;
-    if (s.sent === null && this.boxWaits() && e.target === rxElement('screen')) this.send('Enter', false);
+    if (s.box !== 0 && s.box === this.boxWaiting() && e.target === rxElement('screen'))
+      this.send('Enter', false);
   }
 }
