@@ -75,16 +75,76 @@ test('the window losing its focus holds the game until a key, which the game doe
   await page.close();
 });
 
-test('a gamepad steers; the page polls it only while one is connected', async () => {
-  const page = await lib.open(browser, {before_load: lib.fakePad});
+// Before the page's scripts: the fake pad, and window.padListeners, how many listeners for
+// a pad's coming the page has on the window.
+function fakePadCounted() {
+  window.padListeners = 0;
+  const add = window.addEventListener.bind(window), remove = window.removeEventListener.bind(window);
+  window.addEventListener = (type, ...rest) => {
+    if (type === 'gamepadconnected') ++window.padListeners;
+    return add(type, ...rest);
+  };
+  window.removeEventListener = (type, ...rest) => {
+    if (type === 'gamepadconnected') --window.padListeners;
+    return remove(type, ...rest);
+  };
+}
+
+test('a gamepad alone chooses each speed and plays; the page listens for one only where it ' +
+     'can start something, and reads it only while it is connected, never with the frames',
+     async () => {
+  const page = await lib.open(browser, {before_load: () => {}});
+  await page.evaluateOnNewDocument(fakePadCounted);
+  await page.evaluateOnNewDocument(lib.fakePad);
+  await page.reload();
+  const listeners = () => page.evaluate(() => window.padListeners);
+  await page.waitForSelector('#start[data-ready]');
+  assert.equal(await listeners(), 1, 'the start screen listens');
   await lib.startGame(page);
-  await sleep(300);
-  assert.equal(await page.evaluate(() => window.framesAsked), 0, 'no polling without a pad');
+  assert.equal(await listeners(), 1, 'the menu listens');
   await page.keyboard.press('1');
-  let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
-  const start = lib.headOf(lines);
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
+  assert.equal(await listeners(), 0, 'play with no pad does not');
+  await page.keyboard.press('Escape');
+  await lib.waitScreen(page, lib.isMenu, 'the menu');
+  assert.equal(await listeners(), 1, 'the menu listens again');
+  assert.deepEqual(await page.evaluate(() => [window.padReads, window.framesAsked]), [0, 0],
+                   'no reads and no frames without a pad');
+
   await page.evaluate(() => { window.setPad([]); window.connectPad(true); });
   const press = (buttons, axes) => lib.padPress(page, buttons, axes);
+  // Each speed by the d-pad's down and A, from the one chosen before; B back to the menu.
+  for (let speed = 1; speed <= 8; ++speed) {
+    if (speed > 1) await press([13]);
+    const mark = await page.evaluate(() => {
+      const m = document.getElementById('speed-mark'), f = document.getElementById('front');
+      const r = m.getBoundingClientRect(), s = f.getBoundingClientRect();
+      return {row: Math.round(25 * (r.top + r.height / 2 - s.top) / s.height + 0.5),
+              shown: m.checkVisibility()};
+    });
+    assert.deepEqual(mark, {row: 10 + speed, shown: true}, 'the mark on speed ' + speed);
+    const said = await page.evaluate(() => document.getElementById('announce').textContent);
+    if (speed > 1) assert.match(said, new RegExp('^' + speed + ' - '), 'the mark said');
+    await page.evaluate(() => { document.getElementById('announce').textContent = ''; });
+    await press([0]);
+    await lib.waitScreen(page, lib.isLevel, 'a level at speed ' + speed);
+    assert.match(await page.evaluate(() => document.getElementById('announce').textContent),
+                 new RegExp('^' + speed + ' - '), 'the speed chosen');
+    await press([1]);
+    await lib.waitScreen(page, lib.isMenu, 'the menu after speed ' + speed);
+  }
+  // Round from 8 to 1 by down, back to 8 by up, to 1 again.
+  await press([13]);
+  await press([12]);
+  await press([13]);
+  await press([9]); // Start
+  let lines = await lib.waitScreen(page, lib.isLevel, 'a level at speed 1');
+  assert.match(await page.evaluate(() => document.getElementById('announce').textContent), /^1 - /);
+  assert.equal(await page.$eval('#speed-mark', (m) => m.hidden), true, 'no mark in play');
+  assert.equal(await listeners(), 1, 'play with a pad listens for its going');
+  assert.equal(await page.evaluate(() => window.framesAsked), 0, 'no frames for the pad');
+
+  const start = lib.headOf(lines);
   await press([13]); // the d-pad's down
   lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [])[1] === start[1] + 1, 'down');
   await press([], [-0.9, 0.2]); // the stick to the left, into the wall
@@ -98,10 +158,32 @@ test('a gamepad steers; the page polls it only while one is connected', async ()
   await press([3]); // Y: s
   await lib.waitScreen(page, (ls) => ls[19].includes('(S)ound: AN'), 'sound on');
   await page.evaluate(() => window.connectPad(false));
-  await sleep(100);
-  const frames = await page.evaluate(() => window.framesAsked);
+  const reads = await page.evaluate(() => window.padReads);
   await sleep(500);
-  assert.equal(await page.evaluate(() => window.framesAsked), frames, 'no polling once it is gone');
+  assert.equal(await page.evaluate(() => window.padReads), reads, 'no reads once it is gone');
+  await page.keyboard.press('1');
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
+  assert.equal(await listeners(), 0, 'play with the pad gone does not listen');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a pad\'s + pressed twice in quick succession steps the colour twice', async () => {
+  const page = await lib.open(browser, {before_load: lib.fakePad});
+  await lib.startGame(page);
+  await page.evaluate(() => { window.setPad([]); window.connectPad(true); });
+  // Both presses, each seen by one read of the page, well within a held key's repeat delay.
+  await page.evaluate(async () => {
+    for (const buttons of [[5], [], [5], []]) {
+      window.setPad(buttons);
+      await window.padRead();
+    }
+  });
+  await lib.padPress(page, [3]); // then s, as a gate: the game has read both by then
+  await lib.waitScreen(page, (ls) => ls[19].includes('(S)ound: AN'), 'sound on');
+  // Yellow, white, then round to blue.
+  assert.deepEqual((await lib.canvasColours(page, 46, 20)).filter((c) => c !== 0),
+                   [lib.PALETTE[1]]);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -44,7 +44,12 @@ class RxAnnouncer {
   // A key the player gives the game: a digit in the menu chooses the speed.
   key(key) {
     if (this.sound === null || !(key >= '1' && key <= '8' && key.length === 1)) return;
-    this.say(this.rows[9 + Number(key)].replace(/ {2,}/g, ' ').trim());
+    this.speedLine(Number(key));
+  }
+
+  // The menu's line of a speed, chosen or marked.
+  speedLine(speed) {
+    this.say(this.rows[9 + speed].replace(/ {2,}/g, ' ').trim());
   }
 
   menuShown() {

@@ -72,7 +72,9 @@ class RxPage {
     this.hold('small', this.layout.small);
     this.hold('hidden', document.visibilityState === 'hidden');
     this.touch = new RxTouch((key, repeat) => this.key(key, repeat), () => this.announcer.boxWaiting());
-    this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true));
+    this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true),
+                                 () => this.padView());
+    this.speedMark = new RxSpeedMark(rxElement('speed-mark'), (n) => this.announcer.speedLine(n));
     this.setMuted(this.muted);
 
     window.addEventListener('keydown', (e) => this.onKey(e));
@@ -141,7 +143,11 @@ class RxPage {
       return;
     }
     this.timer = null;
-    this.wake();
+    // The pad's latest first, for the game that wakes to read its keys; a press found there
+    // has woken it already.
+    const sleeper = this.sleeper;
+    this.gamepad.poll();
+    if (this.sleeper === sleeper) this.wake();
   }
 
   wake() {
@@ -178,6 +184,15 @@ class RxPage {
     if (this.screen.draw(HEAPU8.subarray(this.cells, this.cells + 80 * 25 * 3),
                          HEAPU8.subarray(this.text, this.text + this.textLen)))
       this.announcer.look(this.screen.rowText);
+    this.padView();
+  }
+
+  // The pad's mark where the menu is up and a pad is connected; where it is not, the page
+  // listens for a pad only while one is connected.
+  padView() {
+    const menu = this.phase === 'running' && this.announcer.menuShown();
+    this.speedMark.show(menu && this.gamepad.connected);
+    this.gamepad.want(menu || this.phase !== 'running');
   }
 
   reveal(id, on) {
@@ -315,6 +330,13 @@ class RxPage {
       if (!repeat) this.hold('focus', false);
       return true;
     }
+    if (gamepad && this.announcer.menuShown()) {
+      if (key === 'ArrowUp' || key === 'ArrowDown') {
+        this.speedMark.move(key === 'ArrowUp' ? -1 : 1);
+        return true;
+      }
+      if (key === 'Enter') key = String(this.speedMark.speed);
+    }
     if (repeat) {
       if (RX_REPEATING.has(key) && this.announcer.menuShown())
         this.push(RX_EVENT_REPEAT, key.charCodeAt(0));
@@ -325,6 +347,8 @@ class RxPage {
     else if (key.length === 1) this.push(RX_EVENT_CHAR, key.charCodeAt(0));
     else return false;
     this.announcer.key(key);
+    if (this.announcer.menuShown() && key >= '1' && key <= '8' && key.length === 1)
+      this.speedMark.chosen(Number(key));
     return true;
   }
 
@@ -425,6 +449,7 @@ class RxPage {
     this.announcer.say(rxElement('farewell').textContent.trim().replace(/\s+/g, ' '));
     rxElement('paused').hidden = true;
     this.holds.delete('focus');
+    this.padView();
   }
 }
 
