@@ -265,3 +265,29 @@ for (const kind of Object.keys(HOLDERS)) {
     await page.close();
   });
 }
+
+test('Tab to a page button holds the game; Enter works the button there, any other key goes ' +
+     'back, and Enter is the game\'s again', async () => {
+  const page = await lib.open(browser);
+  await lib.startLevel1(page);
+  await page.keyboard.press('ArrowUp'); // into the wall
+  await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Sehr ungesund!'), 'the box');
+  await page.keyboard.press('Tab');
+  const paused = () => page.$eval('#paused', (e) => (e.hidden ? null : e.textContent));
+  assert.equal(await paused(), 'Enter or Space works the button; any other key goes back to the game');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'mute');
+  // The button in sight over the veil: what is at its middle is the button itself.
+  const [mx, my] = await lib.middleOf(page, '#mute');
+  assert.equal(await page.evaluate((x, y) => document.elementFromPoint(x, y).id, mx, my), 'mute');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
+  await page.keyboard.press('ArrowLeft'); // back to the game, not a key for it
+  assert.equal(await paused(), null);
+  assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+  assert.match(lib.boxRow(await lib.shownRows(page), 14), /Sehr ungesund!/, 'the box still waits');
+  await page.keyboard.press('Enter');
+  await lib.waitScreen(page, (ls) => ls[24].includes('Leben 2'), 'the box answered by Enter');
+  assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -334,3 +334,92 @@ test('a swipe, a flick or a touch from before the question does not answer it', 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// The head's turns from the screen numbered from on: each new [dx, dy] it steps in.
+async function turnsFrom(page, from) {
+  return page.evaluate((k) => {
+    const turns = [];
+    for (let i = k + 1; i < window.heads.length; ++i) {
+      const [a, b] = [window.heads[i - 1], window.heads[i]];
+      if (!a || !b) continue;
+      const step = [b[0] - a[0], b[1] - a[1]], last = turns[turns.length - 1];
+      if (!last || last[0] !== step[0] || last[1] !== step[1]) turns.push(step);
+    }
+    return turns;
+  }, from);
+}
+
+test('touch players are told how to play; the keys answer a slide, a click and Enter or Space',
+     async () => {
+  const page = await lib.openOn(browser, lib.DEVICES.phone);
+  await page.waitForSelector('#start[data-ready]');
+  assert.equal(await page.$eval('#start', (e) => e.checkVisibility() && e.textContent),
+               'tap to start\nswipe on the screen to steer; tap it to answer a box');
+  await lib.tap(page, '#start');
+  await lib.waitScreen(page, lib.isMenu, 'menu');
+  await lib.watchPlay(page);
+  await page.$eval('button[data-key="3"]', (b) => b.click());
+  await lib.waitScreen(page, lib.isLevel, 'level 1 by a click');
+  // Clear of the left wall first.
+  await page.waitForFunction(() => (window.heads[window.heads.length - 1] || [0])[0] >= 20,
+                             {timeout: 20000});
+
+  // A thumb on right, slid onto down, across the middle Enter, onto left.
+  const from = await page.evaluate(() => window.given.length);
+  const shows = await page.evaluate(() => window.heads.length);
+  const cdp = await page.createCDPSession();
+  const touch = async (type, key) => {
+    const [x, y] = await lib.middleOf(page, `#pad button[data-key="${key}"]`);
+    await cdp.send('Input.dispatchTouchEvent', {type, touchPoints: [{x, y}]});
+  };
+  await touch('touchStart', 'ArrowRight');
+  // The browser hands on a move with the display's next frame: each seen before the next.
+  for (const [key, down] of [['ArrowDown', 'ArrowDown'], ['Enter', null], ['ArrowLeft', 'ArrowLeft']]) {
+    await touch('touchMove', key);
+    await page.waitForFunction((k) => (document.querySelector('button.down') || {dataset: {}})
+      .dataset.key === (k || undefined), {timeout: 10000, polling: 10}, down);
+  }
+  assert.deepEqual(await page.$$eval('button.down', (bs) => bs.map((b) => b.dataset.key)),
+                   ['ArrowLeft']);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  assert.deepEqual(await page.$$eval('button.down', (bs) => bs.length), 0);
+  assert.deepEqual(await page.evaluate((k) => window.given.slice(k).map((g) => g.key), from),
+                   ['ArrowRight', 'ArrowDown', 'ArrowLeft']);
+  await page.waitForFunction((k) => window.heads.length > k + 2, {timeout: 10000}, shows);
+  const turns = (await turnsFrom(page, shows)).filter((t) => t[0] !== 1);
+  assert.deepEqual(turns.slice(0, 2), [[0, 1], [-1, 0]], 'down, then left');
+
+  // A key with the focus: Enter and Space press it.
+  for (const [press, key, step] of [['Enter', 'ArrowDown', [0, 1]], [' ', 'ArrowRight', [1, 0]],
+                                    ['Enter', 'ArrowUp', [0, -1]]]) {
+    await page.$eval(`button[data-key="${key}"]`, (b) => b.focus());
+    const at = await page.evaluate(() => window.heads.length);
+    await page.keyboard.press(press);
+    await page.waitForFunction((k) => window.heads.length > k + 2, {timeout: 10000}, at);
+    assert.deepEqual((await turnsFrom(page, at - 1)).pop(), step, press + ' on ' + key);
+  }
+  await cdp.detach();
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the phone turned in play holds the game until a tap', async () => {
+  const page = await lib.openOn(browser, lib.DEVICES.phone);
+  await page.waitForSelector('#start[data-ready]');
+  await lib.tap(page, '#start');
+  await lib.waitScreen(page, lib.isMenu, 'menu');
+  await lib.tap(page, 'button[data-key="1"]');
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
+  await lib.watchPlay(page);
+  await page.setViewport(lib.DEVICES.sideways);
+  await page.waitForSelector('#paused:not([hidden])');
+  assert.equal(await page.$eval('#paused', (e) => e.textContent), 'tap to go on');
+  const held = await page.evaluate(() => window.heads.length);
+  await new Promise((resolve) => setTimeout(resolve, 1200));
+  assert.equal(await page.evaluate(() => window.heads.length), held, 'no step while held');
+  await page.touchscreen.tap(200, 200);
+  await page.waitForSelector('#paused', {hidden: true});
+  await page.waitForFunction((k) => window.heads.length > k, {timeout: 10000}, held);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

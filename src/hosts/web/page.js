@@ -76,6 +76,7 @@ class RxPage {
                                  () => this.padView());
     this.speedMark = new RxSpeedMark(rxElement('speed-mark'), (n) => this.announcer.speedLine(n));
     this.setMuted(this.muted);
+    this.startText();
 
     window.addEventListener('keydown', (e) => this.onKey(e));
     // Before anything else sees it: the first touch or click after the focus came back only
@@ -88,6 +89,19 @@ class RxPage {
     window.addEventListener('blur', () => {
       if (this.phase === 'running') this.hold('focus', true);
     });
+    // A page button reached with Tab holds the game as the window's focus going does: Enter
+    // and Space then work the button in plain sight, and any other key goes back to the game.
+    document.addEventListener('focusin', (e) => {
+      if (this.phase === 'running' && this.onTool(e)) this.hold('focus', true);
+    });
+    // A phone turned in play: the screen moves and changes size under the player's eyes.
+    const turned = () => {
+      if (this.phase === 'running') this.hold('focus', true);
+    };
+    if (window.screen && screen.orientation && screen.orientation.addEventListener)
+      screen.orientation.addEventListener('change', turned);
+    else
+      window.addEventListener('orientationchange', turned);
     document.addEventListener('visibilitychange', () => {
       this.hold('hidden', document.visibilityState === 'hidden');
     });
@@ -170,7 +184,15 @@ class RxPage {
     if (on) this.holds.add(why);
     else this.holds.delete(why);
     const now = this.holds.size > 0;
-    rxElement('paused').hidden = !this.holds.has('focus');
+    const paused = rxElement('paused');
+    paused.hidden = !this.holds.has('focus');
+    if (!paused.hidden) {
+      paused.textContent = this.onTool({target: document.activeElement}) ?
+        'Enter or Space works the button; any other key goes back to the game' :
+        this.layout.touch ? 'tap to go on' : 'click or press a key to go on';
+    } else if (this.onTool({target: document.activeElement})) {
+      document.activeElement.blur();
+    }
     if (now === was) return;
     if (this.phase === 'running') this.push(now ? RX_EVENT_HIDDEN : RX_EVENT_SHOWN, 0);
     if (!now) this.draw();
@@ -369,8 +391,19 @@ class RxPage {
     return e.target instanceof Element && e.target.closest('#tools') !== null;
   }
 
+  // What starts the program, said where the player looks; on a touch screen, how to play.
+  startText() {
+    const again = this.phase === 'ended' ? ' again' : '';
+    rxElement('start').textContent = this.layout.touch ?
+      'tap to start' + again + '\nswipe on the screen to steer; tap it to answer a box' :
+      'press a key or click to start' + again;
+  }
+
   onPointer(e) {
-    if (e.pointerType === 'touch') this.layout.touched();
+    if (e.pointerType === 'touch' && !this.layout.touch) {
+      this.layout.touched();
+      this.startText();
+    }
     if (this.phase === 'running' && this.holds.has('focus')) {
       this.hold('focus', false);
       e.preventDefault();
@@ -444,7 +477,7 @@ class RxPage {
     this.reveal('screen', false);
     this.message('farewell', this.decoder.decode(bytes));
     rxElement('farewell').setAttribute('data-status', String(status));
-    rxElement('start').textContent = 'press a key or click to start again';
+    this.startText();
     this.reveal('start', true);
     this.announcer.say(rxElement('farewell').textContent.trim().replace(/\s+/g, ' '));
     rxElement('paused').hidden = true;
