@@ -79,7 +79,8 @@ test('the window losing its focus holds the game until a key, which the game doe
 // a pad's coming the page has on the window.
 function fakePadCounted() {
   window.padListeners = 0;
-  const add = window.addEventListener.bind(window), remove = window.removeEventListener.bind(window);
+  const add = window.addEventListener.bind(window);
+  const remove = window.removeEventListener.bind(window);
   window.addEventListener = (type, ...rest) => {
     if (type === 'gamepadconnected') ++window.padListeners;
     return add(type, ...rest);
@@ -274,7 +275,8 @@ test('Tab to a page button holds the game; Enter works the button there, any oth
   await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Sehr ungesund!'), 'the box');
   await page.keyboard.press('Tab');
   const paused = () => page.$eval('#paused', (e) => (e.hidden ? null : e.textContent));
-  assert.equal(await paused(), 'Enter or Space works the button; any other key goes back to the game');
+  assert.equal(await paused(),
+               'Enter or Space works the button; any other key goes back to the game');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'mute');
   // The button in sight over the veil: what is at its middle is the button itself.
   const [mx, my] = await lib.middleOf(page, '#mute');

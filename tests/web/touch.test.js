@@ -290,7 +290,8 @@ async function toQuestion(page, lastBox = async () => {}) {
     if (lives === 1) await lastBox();
     await page.keyboard.press('Enter');
   }
-  await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Nochmal spielen?'), 'the question');
+  await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Nochmal spielen?'),
+                       'the question');
 }
 
 // Touches at the play-again question that are no taps, each given at the middle of the screen.
@@ -298,7 +299,8 @@ const NO_TAPS = [
   ['a swipe', async (page, [x, y]) => lib.swipe(page, [x, y - 40], [x, y + 40])],
   // Its travel seen only where it ends, as a browser may give a quick flick.
   ['a flick', async (page, [x, y]) => page.evaluate((x, y) => {
-    const at = (type, cx) => document.getElementById('screen').dispatchEvent(new PointerEvent(type, {
+    const screen = document.getElementById('screen');
+    const at = (type, cx) => screen.dispatchEvent(new PointerEvent(type, {
       pointerId: 7, pointerType: 'touch', isPrimary: true, clientX: cx, clientY: y, bubbles: true,
     }));
     at('pointerdown', x - 40);
@@ -374,7 +376,8 @@ test('touch players are told how to play; the keys answer a slide, a click and E
   };
   await touch('touchStart', 'ArrowRight');
   // The browser hands on a move with the display's next frame: each seen before the next.
-  for (const [key, down] of [['ArrowDown', 'ArrowDown'], ['Enter', null], ['ArrowLeft', 'ArrowLeft']]) {
+  const slid = [['ArrowDown', 'ArrowDown'], ['Enter', null], ['ArrowLeft', 'ArrowLeft']];
+  for (const [key, down] of slid) {
     await touch('touchMove', key);
     await page.waitForFunction((k) => (document.querySelector('button.down') || {dataset: {}})
       .dataset.key === (k || undefined), {timeout: 10000, polling: 10}, down);

@@ -71,7 +71,8 @@ class RxPage {
     this.layout.onSmall = (small) => this.hold('small', small);
     this.hold('small', this.layout.small);
     this.hold('hidden', document.visibilityState === 'hidden');
-    this.touch = new RxTouch((key, repeat) => this.key(key, repeat), () => this.announcer.boxWaiting());
+    this.touch = new RxTouch((key, repeat) => this.key(key, repeat),
+                             () => this.announcer.boxWaiting());
     this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true),
                                  () => this.padView());
     this.speedMark = new RxSpeedMark(rxElement('speed-mark'), (n) => this.announcer.speedLine(n));
