@@ -1,9 +1,10 @@
 // The page around the game: the start screen, whose gesture starts the program (browsers
 // allow sound only after one); keys from the keyboard, the on-screen keys and a gamepad,
 // queued for the web host as the terminal gives them; the game held while the tab is
-// hidden, the window has lost its focus or is too small; the waits that hand the browser its
-// thread; the screen drawn as soon as it changes; the mute and fullscreen buttons; the
-// farewell, after which a key or a click starts the program again.
+// hidden, the window has lost its focus or is too small, a page button has the keyboard's
+// focus or the phone has been turned; the waits that hand the browser its thread; the
+// screen drawn as soon as it changes; the mute and fullscreen buttons; the farewell, after
+// which a key or a click starts the program again.
 const RX_EVENT_CHAR = 1, RX_EVENT_SCAN = 2, RX_EVENT_HIDDEN = 3, RX_EVENT_SHOWN = 4;
 const RX_EVENT_REPEAT = 5;
 // Keys that make no character, by the scan code the game knows them by. The function keys
@@ -181,6 +182,9 @@ class RxPage {
   // ---- the game held --------------------------------------------------------------------
 
   hold(why, on) {
+    // The game goes on: the keys are its own again, not a page button's.
+    if (why === 'focus' && !on && this.onTool({target: document.activeElement}))
+      document.activeElement.blur();
     const was = this.holds.size > 0;
     if (on) this.holds.add(why);
     else this.holds.delete(why);
@@ -191,8 +195,6 @@ class RxPage {
       paused.textContent = this.onTool({target: document.activeElement}) ?
         'Enter or Space works the button; any other key goes back to the game' :
         this.layout.touch ? 'tap to go on' : 'click or press a key to go on';
-    } else if (this.onTool({target: document.activeElement})) {
-      document.activeElement.blur();
     }
     if (now === was) return;
     if (this.phase === 'running') this.push(now ? RX_EVENT_HIDDEN : RX_EVENT_SHOWN, 0);
