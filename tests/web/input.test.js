@@ -165,6 +165,11 @@ test('a gamepad alone chooses each speed and plays; the page listens for one onl
   await page.keyboard.press('1');
   await lib.waitScreen(page, lib.isLevel, 'level 1');
   assert.equal(await listeners(), 0, 'play with the pad gone does not listen');
+  await page.keyboard.press('Escape');
+  await lib.waitScreen(page, lib.isMenu, 'the menu');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#farewell:not([hidden])');
+  assert.equal(await listeners(), 0, 'nor does the farewell');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -212,12 +212,13 @@ class RxPage {
     this.padView();
   }
 
-  // The pad's mark where the menu is up and a pad is connected; where it is not, the page
-  // listens for a pad only while one is connected.
+  // The pad's mark where the menu is up and a pad is connected. The page listens for a pad
+  // to come before the first start and in the menu; elsewhere (in play, after the farewell,
+  // where a page may be left for long) only while one is connected.
   padView() {
     const menu = this.phase === 'running' && this.announcer.menuShown();
     this.speedMark.show(menu && this.gamepad.connected);
-    this.gamepad.want(menu || this.phase !== 'running');
+    this.gamepad.want(menu || this.phase === 'loading' || this.phase === 'ready');
   }
 
   reveal(id, on) {
