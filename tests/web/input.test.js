@@ -298,3 +298,43 @@ test('Tab to a page button holds the game; Enter works the button there, any oth
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a pad\'s press shortly before a tick turns the snake in that tick', async () => {
+  const page = await lib.open(browser, {before_load: lib.fakePad});
+  await lib.startGame(page);
+  await page.evaluate(() => { window.setPad([]); window.connectPad(true); });
+  await page.keyboard.press('8');
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
+  await lib.watchPlay(page);
+  await page.waitForFunction(() => window.heads.length > 0, {timeout: 10000});
+  await page.evaluate(() => {
+    window.deadline = 0;
+    const sleep = rxPage.sleep.bind(rxPage);
+    rxPage.sleep = (deadline, resume) => {
+      window.deadline = deadline;
+      sleep(deadline, resume);
+    };
+  });
+  // Each press put on the pad 8 ms before a tick is due, then let go once it has been read:
+  // the first screen after the press shows the turn, whenever the timers wake.
+  for (const [button, step] of [[13, [0, 1]], [15, [1, 0]], [13, [0, 1]], [15, [1, 0]]]) {
+    const [before, after] = await page.evaluate(async (b) => {
+      await new Promise((resolve) => {
+        const at = window.deadline - 8 - performance.now();
+        setTimeout(resolve, Math.max(0, at));
+      });
+      window.setPad([b]);
+      const k = window.heads.length;
+      await new Promise((resolve) => {
+        const seen = () => (window.heads.length > k ? resolve() : setTimeout(seen, 1));
+        seen();
+      });
+      window.setPad([]);
+      await window.padRead();
+      return [window.heads[k - 1], window.heads[k]];
+    }, button);
+    assert.deepEqual([after[0] - before[0], after[1] - before[1]], step, 'button ' + button);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

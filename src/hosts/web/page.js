@@ -25,6 +25,9 @@ const RX_REPEATING = new Set(['+', '-']);
 const RX_CLAMPED_MS = 4;
 const RX_TIMER_LATE_MS = 0.1; // less than a timer typically wakes late here, which costs a few early wakes
 const RX_MUTED_KEY = 'ringelix.muted';
+// A wait at least this long is the game's tick or the menu's pass, after which it reads its
+// keys; shorter ones are a sound's steps.
+const RX_KEYS_WAIT_MS = 10;
 
 const rxElement = (id) => document.getElementById(id);
 
@@ -34,6 +37,7 @@ class RxPage {
     this.sleeper = null; // the game's wake-up while it waits
     this.timer = null;
     this.deadline = 0;
+    this.keysNext = false; // whether the game reads its keys when the wait ends
     this.holds = new Set(); // why the game stands still: 'hidden', 'focus', 'small'
     this.phase = 'loading'; // then 'ready', 'running', 'ended'
     this.gestured = false;
@@ -122,6 +126,9 @@ class RxPage {
   // ---- the game's waits -----------------------------------------------------------------
 
   arm(deadline_ms) {
+    // The same wait armed again, after an event woke the game early, keeps what it is.
+    if (deadline_ms !== this.deadline)
+      this.keysNext = deadline_ms - performance.now() >= RX_KEYS_WAIT_MS;
     this.deadline = deadline_ms;
     ++this.armed;
     // Timers take whole milliseconds and wake a little after them: the nearest whole number
@@ -159,10 +166,10 @@ class RxPage {
       return;
     }
     this.timer = null;
-    // The pad's latest first, for the game that wakes to read its keys; a press found there
+    // The pad's latest first, for a game that wakes to read its keys; a press found there
     // has woken it already.
     const sleeper = this.sleeper;
-    this.gamepad.poll();
+    if (this.keysNext) this.gamepad.poll();
     if (this.sleeper === sleeper) this.wake();
   }
 
