@@ -28,17 +28,22 @@ test('start screen, then the menu as the other hosts draw it', async () => {
     return e.defaultPrevented;
   });
   assert.equal(prevented, true);
-  // A held + repeats as on a terminal: yellow, white, then round to blue.
+  // A held + repeats as on a terminal, as fast as the menu reads it: yellow, white, then
+  // round to blue.
+  const colour = async (want) => {
+    let colours;
+    for (const until = Date.now() + 5000; Date.now() < until;) {
+      colours = await lib.cellColours(page, 46, 20);
+      if (colours.join() === want.join()) break;
+    }
+    return colours;
+  };
   await page.keyboard.down('+');
+  const white = [lib.PALETTE[0], lib.PALETTE[15]], blue = [lib.PALETTE[0], lib.PALETTE[1]];
+  assert.deepEqual(await colour(white), white, 'the snake\'s colour after +');
   await page.keyboard.down('+');
   await page.keyboard.up('+');
-  const blue = [lib.PALETTE[0], lib.PALETTE[1]];
-  let colours;
-  for (const until = Date.now() + 5000; Date.now() < until;) {
-    colours = await lib.cellColours(page, 46, 20);
-    if (colours.join() === blue.join()) break;
-  }
-  assert.deepEqual(colours, blue, 'the snake\'s colour in the menu after a held +');
+  assert.deepEqual(await colour(blue), blue, 'the snake\'s colour in the menu after a held +');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -150,6 +150,84 @@ function headOf(lines) {
   return null;
 }
 
+// The rows as the canvas shows them now, from the page's own screen object: the text for
+// screen readers follows it only a while later.
+async function shownRows(page) {
+  return page.evaluate(() => rxPage.screen.rowText.slice());
+}
+
+// After the page has loaded: window.heads gets the head's place, [column, row] or null, at
+// each screen the host hands the page; window.given each key the page is given, with whether
+// it is a repeat, and the number of screens shown before it.
+async function watchPlay(page) {
+  await page.evaluate(() => {
+    window.heads = [];
+    window.given = [];
+    const show = rxPage.show.bind(rxPage), key = rxPage.key.bind(rxPage);
+    rxPage.show = (n) => {
+      show(n);
+      let at = null;
+      for (let i = 0; i < 80 * 24 && !at; ++i)
+        if (HEAPU8[rxPage.cells + 3 * i] === 2) at = [i % 80 + 1, Math.floor(i / 80) + 1];
+      window.heads.push(at);
+    };
+    rxPage.key = (k, repeat, pad) => {
+      window.given.push({key: k, repeat, shows: window.heads.length});
+      return key(k, repeat, pad);
+    };
+  });
+}
+
+// Before the page's scripts: one gamepad of the standard mapping, in place of the browser's,
+// its buttons and stick as the test sets them (setPad); window.padReads counts the page's
+// reads, window.connectPad(on) connects or disconnects it.
+function fakePad() {
+  window.pad = null;
+  const button = (pressed) => ({pressed, touched: pressed, value: pressed ? 1 : 0});
+  window.setPad = (pressed, axes = [0, 0]) => {
+    window.pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard',
+                  timestamp: performance.now(), axes: [...axes, 0, 0],
+                  buttons: [...Array(17).keys()].map((b) => button(pressed.includes(b)))};
+  };
+  window.padReads = 0;
+  navigator.getGamepads = () => {
+    ++window.padReads;
+    return [window.pad, null, null, null];
+  };
+  window.connectPad = (on) => {
+    const e = new Event(on ? 'gamepadconnected' : 'gamepaddisconnected');
+    e.gamepad = window.pad;
+    if (!on) window.pad = null;
+    window.dispatchEvent(e);
+  };
+  // The pad set, then read by the page: resolves after the page's next read.
+  window.padRead = () => new Promise((resolve, reject) => {
+    const get = navigator.getGamepads;
+    const late = setTimeout(() => reject(new Error('the page did not read the pad')), 10000);
+    navigator.getGamepads = () => {
+      navigator.getGamepads = get;
+      clearTimeout(late);
+      const pads = get();
+      Promise.resolve().then(resolve);
+      return pads;
+    };
+  });
+}
+
+// The fake pad's buttons pressed and its stick at axes, until the page has read them.
+async function setPad(page, buttons, axes) {
+  await page.evaluate((b, a) => {
+    window.setPad(b, a);
+    return window.padRead();
+  }, buttons, axes);
+}
+
+// A button of the pad (or the stick) pressed and let go, each seen by the page.
+async function padPress(page, buttons, axes) {
+  await setPad(page, buttons, axes);
+  await setPad(page, []);
+}
+
 // The pixels of a PNG as puppeteer's screenshots are: 8-bit RGB or RGBA, not interlaced.
 function decodePng(png) {
   const buffer = Buffer.from(png);
@@ -248,6 +326,6 @@ async function reachedBrowser(watcher, key, value) {
 module.exports = {
   SOURCE, PAGE, PALETTE, DEVICES, launch, countFrames, open, openOn, swipe, middleOf, tap, fixture,
   screenLines, waitScreen, isMenu, isLevel, boxRow, startGame, startLevel1, headOf, decodePng,
-  cellColours, canvasColours,
+  cellColours, canvasColours, shownRows, watchPlay, fakePad, setPad, padPress,
   storageWatcher, reachedBrowser,
 };

@@ -22,7 +22,7 @@ test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewe
     const r = b.getBoundingClientRect();
     return {key: b.dataset.key, x: r.x, y: r.y, w: r.width, h: r.height};
   }));
-  const want = ['1', '2', '3', '4', '5', '6', '7', '8', '+', '-', 's', 'Escape', 'ArrowUp',
+  const want = ['1', '2', '3', '4', '5', '6', '7', '8', '+', '-', 's', 'l', 'Escape', 'ArrowUp',
                 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', 'j', 'n'];
   assert.deepEqual(keys.map((k) => k.key).sort(), want.sort());
   const screen = await (await page.$('#screen')).boundingBox();
@@ -44,9 +44,20 @@ test('the whole game by touch alone: start, speed, swipes, a box, Escape, farewe
   await new Promise((resolve) => setTimeout(resolve, 800));
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
   assert.equal(await page.$eval('button[data-key="+"]', (b) => b.classList.contains('down')), false);
-  const colour = (await lib.canvasColours(page, 46, 20)).filter((c) => c !== 0);
-  assert.notDeepEqual(colour, [lib.PALETTE[14]], 'still yellow after a held +');
-  assert.notDeepEqual(colour, [lib.PALETTE[15]], 'one step only from a held +');
+  const snake = async () => {
+    const [colour] = (await lib.canvasColours(page, 46, 20)).filter((c) => c !== 0);
+    return lib.PALETTE.indexOf(colour);
+  };
+  const released = await snake();
+  assert.notEqual(released, 14, 'still yellow after a held +');
+  assert.notEqual(released, 15, 'one step only from a held +');
+  // Let go, it stops: what the game had not yet read when + was let go is at most one step.
+  await lib.tap(page, 'button[data-key="s"]');
+  await lib.waitScreen(page, (ls) => ls[19].includes('(S)ound: AN'), 'sound on');
+  const cycle = [1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15];
+  const after = (cycle.indexOf(await snake()) - cycle.indexOf(released) + cycle.length) %
+                cycle.length;
+  assert.ok(after <= 1, after + ' steps after + was let go');
 
   await lib.tap(page, 'button[data-key="1"]');
   let lines = await lib.waitScreen(page, lib.isLevel, 'level 1');
@@ -290,6 +301,155 @@ test('swipes and pinches do not scroll, zoom or go back; an edge swipe steers', 
   assert.deepEqual(state, {url: 'file:', history, scale: 1, scrollX: 0, scrollY: 0, offsetTop: 0});
   // The swipes steered: right (already the way it goes), then down.
   lines = await lib.waitScreen(page, (ls) => (lib.headOf(ls) || [0, 0])[1] >= 3, 'the head going down');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// From the menu to the play-again question at speed 8: three lives lost at once, up into the
+// wall, each box answered with Enter; lastBox() runs before the last box is answered.
+async function toQuestion(page, lastBox = async () => {}) {
+  await page.keyboard.press('8');
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
+  for (let lives = 3; lives > 0; --lives) {
+    await lib.waitScreen(page, (ls) => ls[24].includes('Leben ' + lives), lives + ' lives');
+    await page.keyboard.press('ArrowUp');
+    await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Sehr ungesund!'), 'a box');
+    if (lives === 1) await lastBox();
+    await page.keyboard.press('Enter');
+  }
+  await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Nochmal spielen?'),
+                       'the question');
+}
+
+// Touches at the play-again question that are no taps, each given at the middle of the screen.
+const NO_TAPS = [
+  ['a swipe', async (page, [x, y]) => lib.swipe(page, [x, y - 40], [x, y + 40])],
+  // Its travel seen only where it ends, as a browser may give a quick flick.
+  ['a flick', async (page, [x, y]) => page.evaluate((x, y) => {
+    const screen = document.getElementById('screen');
+    const at = (type, cx) => screen.dispatchEvent(new PointerEvent(type, {
+      pointerId: 7, pointerType: 'touch', isPrimary: true, clientX: cx, clientY: y, bubbles: true,
+    }));
+    at('pointerdown', x - 40);
+    at('pointerup', x + 40);
+  }, x, y)],
+  // Put down before the question came, lifted once it is there.
+  ['a touch from before', async (page, [x, y], cdp) => {
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  }],
+];
+
+test('a swipe, a flick or a touch from before the question does not answer it', async () => {
+  const page = await lib.openOn(browser, lib.DEVICES.phone);
+  await lib.startGame(page);
+  const middle = await lib.middleOf(page, '#screen');
+  for (const [what, touch] of NO_TAPS) {
+    const cdp = await page.createCDPSession();
+    // The touch from before put down while the last life's box is up, before its Enter.
+    await toQuestion(page, async () => {
+      if (what !== 'a touch from before') return;
+      await cdp.send('Input.dispatchTouchEvent',
+                     {type: 'touchStart', touchPoints: [{x: middle[0], y: middle[1]}]});
+    });
+    await touch(page, middle, cdp);
+    await cdp.detach();
+    // Then no: what comes next must be the menu, not a new game.
+    await lib.tap(page, 'button[data-key="n"]');
+    const next = await lib.waitScreen(page, (ls) => !lib.boxRow(ls, 14).includes('Nochmal') &&
+                                                    (lib.isMenu(ls) || lib.isLevel(ls)),
+                                      'the next screen');
+    assert.ok(lib.isMenu(next), what + ' started a new game');
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// The head's turns from the screen numbered from on: each new [dx, dy] it steps in.
+async function turnsFrom(page, from) {
+  return page.evaluate((k) => {
+    const turns = [];
+    for (let i = k + 1; i < window.heads.length; ++i) {
+      const [a, b] = [window.heads[i - 1], window.heads[i]];
+      if (!a || !b) continue;
+      const step = [b[0] - a[0], b[1] - a[1]], last = turns[turns.length - 1];
+      if (!last || last[0] !== step[0] || last[1] !== step[1]) turns.push(step);
+    }
+    return turns;
+  }, from);
+}
+
+test('touch players are told how to play; the keys answer a slide, a click and Enter or Space',
+     async () => {
+  const page = await lib.openOn(browser, lib.DEVICES.phone);
+  await page.waitForSelector('#start[data-ready]');
+  assert.equal(await page.$eval('#start', (e) => e.checkVisibility() && e.textContent),
+               'tap to start\nswipe on the screen to steer; tap it to answer a box');
+  await lib.tap(page, '#start');
+  await lib.waitScreen(page, lib.isMenu, 'menu');
+  await lib.watchPlay(page);
+  await page.$eval('button[data-key="3"]', (b) => b.click());
+  await lib.waitScreen(page, lib.isLevel, 'level 1 by a click');
+  // Clear of the left wall first.
+  await page.waitForFunction(() => (window.heads[window.heads.length - 1] || [0])[0] >= 20,
+                             {timeout: 20000});
+
+  // A thumb on right, slid onto down, across the middle Enter, onto left.
+  const from = await page.evaluate(() => window.given.length);
+  const shows = await page.evaluate(() => window.heads.length);
+  const cdp = await page.createCDPSession();
+  const touch = async (type, key) => {
+    const [x, y] = await lib.middleOf(page, `#pad button[data-key="${key}"]`);
+    await cdp.send('Input.dispatchTouchEvent', {type, touchPoints: [{x, y}]});
+  };
+  await touch('touchStart', 'ArrowRight');
+  // The browser hands on a move with the display's next frame: each seen before the next.
+  const slid = [['ArrowDown', 'ArrowDown'], ['Enter', null], ['ArrowLeft', 'ArrowLeft']];
+  for (const [key, down] of slid) {
+    await touch('touchMove', key);
+    await page.waitForFunction((k) => (document.querySelector('button.down') || {dataset: {}})
+      .dataset.key === (k || undefined), {timeout: 10000, polling: 10}, down);
+  }
+  assert.deepEqual(await page.$$eval('button.down', (bs) => bs.map((b) => b.dataset.key)),
+                   ['ArrowLeft']);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  assert.deepEqual(await page.$$eval('button.down', (bs) => bs.length), 0);
+  assert.deepEqual(await page.evaluate((k) => window.given.slice(k).map((g) => g.key), from),
+                   ['ArrowRight', 'ArrowDown', 'ArrowLeft']);
+  await page.waitForFunction((k) => window.heads.length > k + 2, {timeout: 10000}, shows);
+  const turns = (await turnsFrom(page, shows)).filter((t) => t[0] !== 1);
+  assert.deepEqual(turns.slice(0, 2), [[0, 1], [-1, 0]], 'down, then left');
+
+  // A key with the focus: Enter and Space press it.
+  for (const [press, key, step] of [['Enter', 'ArrowDown', [0, 1]], [' ', 'ArrowRight', [1, 0]],
+                                    ['Enter', 'ArrowUp', [0, -1]]]) {
+    await page.$eval(`button[data-key="${key}"]`, (b) => b.focus());
+    const at = await page.evaluate(() => window.heads.length);
+    await page.keyboard.press(press);
+    await page.waitForFunction((k) => window.heads.length > k + 2, {timeout: 10000}, at);
+    assert.deepEqual((await turnsFrom(page, at - 1)).pop(), step, press + ' on ' + key);
+  }
+  await cdp.detach();
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the phone turned in play holds the game until a tap', async () => {
+  const page = await lib.openOn(browser, lib.DEVICES.phone);
+  await page.waitForSelector('#start[data-ready]');
+  await lib.tap(page, '#start');
+  await lib.waitScreen(page, lib.isMenu, 'menu');
+  await lib.tap(page, 'button[data-key="1"]');
+  await lib.waitScreen(page, lib.isLevel, 'level 1');
+  await lib.watchPlay(page);
+  await page.setViewport(lib.DEVICES.sideways);
+  await page.waitForSelector('#paused:not([hidden])');
+  assert.equal(await page.$eval('#paused', (e) => e.textContent), 'tap to go on');
+  const held = await page.evaluate(() => window.heads.length);
+  await new Promise((resolve) => setTimeout(resolve, 1200));
+  assert.equal(await page.evaluate(() => window.heads.length), held, 'no step while held');
+  await page.touchscreen.tap(200, 200);
+  await page.waitForSelector('#paused', {hidden: true});
+  await page.waitForFunction((k) => window.heads.length > k, {timeout: 10000}, held);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

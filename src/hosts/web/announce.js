@@ -5,6 +5,7 @@ class RxAnnouncer {
   constructor(region) {
     this.region = region;
     this.box = ''; // the text of the box or the victory on the screen, '' for none
+    this.boxes = 0; // how many boxes have come up
     this.sound = null; // the menu's sound setting as last seen, null while no menu is shown
     this.rows = null;
   }
@@ -30,7 +31,10 @@ class RxAnnouncer {
     const box = RxAnnouncer.boxText(rows);
     if (box !== this.box) {
       this.box = box;
-      if (box) this.say(box);
+      if (box) {
+        ++this.boxes;
+        this.say(box);
+      }
     }
     const sound = rows[23].startsWith('    Beenden mit Escape') ? rows[19].slice(4, 16).trim() : null;
     if (sound !== null && this.sound !== null && sound !== this.sound) this.say(sound);
@@ -40,10 +44,20 @@ class RxAnnouncer {
   // A key the player gives the game: a digit in the menu chooses the speed.
   key(key) {
     if (this.sound === null || !(key >= '1' && key <= '8' && key.length === 1)) return;
-    this.say(this.rows[9 + Number(key)].replace(/ {2,}/g, ' ').trim());
+    this.speedLine(Number(key));
   }
 
-  boxWaits() {
-    return this.box !== '';
+  // The menu's line of a speed, chosen or marked.
+  speedLine(speed) {
+    this.say(this.rows[9 + speed].replace(/ {2,}/g, ' ').trim());
+  }
+
+  menuShown() {
+    return this.sound !== null;
+  }
+
+  // The box that waits, a number of its own for each box that comes up; 0 for none.
+  boxWaiting() {
+    return this.box !== '' ? this.boxes : 0;
   }
 }

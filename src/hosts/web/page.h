@@ -14,6 +14,7 @@ enum EventKind : int32_t {
   kScan = 2,    // a key that makes none; the value is its scan code
   kHidden = 3,  // the tab was hidden
   kShown = 4,   // the tab is visible again
+  kRepeat = 5,  // a held key's repeat, of a key that makes a character; the value as kChar
 };
 constexpr int32_t event_kind(int32_t e) {
   return e >> 16;

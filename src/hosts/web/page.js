@@ -1,10 +1,12 @@
 // The page around the game: the start screen, whose gesture starts the program (browsers
 // allow sound only after one); keys from the keyboard, the on-screen keys and a gamepad,
 // queued for the web host as the terminal gives them; the game held while the tab is
-// hidden, the window has lost its focus or is too small; the waits that hand the browser its
-// thread; the screen drawn as soon as it changes; the mute and fullscreen buttons; the
-// farewell, after which a key or a click starts the program again.
+// hidden, the window has lost its focus or is too small, a page button has the keyboard's
+// focus or the phone has been turned; the waits that hand the browser its thread; the
+// screen drawn as soon as it changes; the mute and fullscreen buttons; the farewell, after
+// which a key or a click starts the program again.
 const RX_EVENT_CHAR = 1, RX_EVENT_SCAN = 2, RX_EVENT_HIDDEN = 3, RX_EVENT_SHOWN = 4;
+const RX_EVENT_REPEAT = 5;
 // Keys that make no character, by the scan code the game knows them by. The function keys
 // and Tab are the browser's.
 const RX_SCAN = {
@@ -13,12 +15,19 @@ const RX_SCAN = {
 };
 const RX_CONTROL = {Enter: 13, Escape: 27, Backspace: 8};
 const RX_BROWSER_KEYS = /^(F[0-9]+|Tab)$/;
+// The keys whose repeat does what a player holds them for: the colour's steps in the menu.
+// Elsewhere a repeat only queues up behind the next press: the game reads two codes a tick
+// and a held cursor key changes nothing, a repeat would answer a box, a held Escape leave.
+const RX_REPEATING = new Set(['+', '-']);
 // Timers that timers set are held back to 4 ms after a few rounds, which would stretch the
 // game's 1 ms sound steps; delayed tasks of the task scheduler wake on time, but cost the
 // page a little more, so they take only the short waits.
 const RX_CLAMPED_MS = 4;
 const RX_TIMER_LATE_MS = 0.1; // less than a timer typically wakes late here, which costs a few early wakes
 const RX_MUTED_KEY = 'ringelix.muted';
+// A wait at least this long is the game's tick or the menu's pass, after which it reads its
+// keys; shorter ones are a sound's steps.
+const RX_KEYS_WAIT_MS = 10;
 
 const rxElement = (id) => document.getElementById(id);
 
@@ -28,6 +37,7 @@ class RxPage {
     this.sleeper = null; // the game's wake-up while it waits
     this.timer = null;
     this.deadline = 0;
+    this.keysNext = false; // whether the game reads its keys when the wait ends
     this.holds = new Set(); // why the game stands still: 'hidden', 'focus', 'small'
     this.phase = 'loading'; // then 'ready', 'running', 'ended'
     this.gestured = false;
@@ -66,9 +76,13 @@ class RxPage {
     this.layout.onSmall = (small) => this.hold('small', small);
     this.hold('small', this.layout.small);
     this.hold('hidden', document.visibilityState === 'hidden');
-    this.touch = new RxTouch((key, repeat) => this.key(key, repeat), () => this.announcer.boxWaits());
-    this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true));
+    this.touch = new RxTouch((key, repeat) => this.key(key, repeat),
+                             () => this.announcer.boxWaiting());
+    this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true),
+                                 () => this.padView());
+    this.speedMark = new RxSpeedMark(rxElement('speed-mark'), (n) => this.announcer.speedLine(n));
     this.setMuted(this.muted);
+    this.startText();
 
     window.addEventListener('keydown', (e) => this.onKey(e));
     // Before anything else sees it: the first touch or click after the focus came back only
@@ -81,6 +95,19 @@ class RxPage {
     window.addEventListener('blur', () => {
       if (this.phase === 'running') this.hold('focus', true);
     });
+    // A page button reached with Tab holds the game as the window's focus going does: Enter
+    // and Space then work the button in plain sight, and any other key goes back to the game.
+    document.addEventListener('focusin', (e) => {
+      if (this.phase === 'running' && this.onTool(e)) this.hold('focus', true);
+    });
+    // A phone turned in play: the screen moves and changes size under the player's eyes.
+    const turned = () => {
+      if (this.phase === 'running') this.hold('focus', true);
+    };
+    if (window.screen && screen.orientation && screen.orientation.addEventListener)
+      screen.orientation.addEventListener('change', turned);
+    else
+      window.addEventListener('orientationchange', turned);
     document.addEventListener('visibilitychange', () => {
       this.hold('hidden', document.visibilityState === 'hidden');
     });
@@ -99,6 +126,9 @@ class RxPage {
   // ---- the game's waits -----------------------------------------------------------------
 
   arm(deadline_ms) {
+    // The same wait armed again, after an event woke the game early, keeps what it is.
+    if (deadline_ms !== this.deadline)
+      this.keysNext = deadline_ms - performance.now() >= RX_KEYS_WAIT_MS;
     this.deadline = deadline_ms;
     ++this.armed;
     // Timers take whole milliseconds and wake a little after them: the nearest whole number
@@ -136,7 +166,11 @@ class RxPage {
       return;
     }
     this.timer = null;
-    this.wake();
+    // The pad's latest first, for a game that wakes to read its keys; a press found there
+    // has woken it already.
+    const sleeper = this.sleeper;
+    if (this.keysNext) this.gamepad.poll();
+    if (this.sleeper === sleeper) this.wake();
   }
 
   wake() {
@@ -155,11 +189,20 @@ class RxPage {
   // ---- the game held --------------------------------------------------------------------
 
   hold(why, on) {
+    // The game goes on: the keys are its own again, not a page button's.
+    if (why === 'focus' && !on && this.onTool({target: document.activeElement}))
+      document.activeElement.blur();
     const was = this.holds.size > 0;
     if (on) this.holds.add(why);
     else this.holds.delete(why);
     const now = this.holds.size > 0;
-    rxElement('paused').hidden = !this.holds.has('focus');
+    const paused = rxElement('paused');
+    paused.hidden = !this.holds.has('focus');
+    if (!paused.hidden) {
+      paused.textContent = this.onTool({target: document.activeElement}) ?
+        'Enter or Space works the button; any other key goes back to the game' :
+        this.layout.touch ? 'tap to go on' : 'click or press a key to go on';
+    }
     if (now === was) return;
     if (this.phase === 'running') this.push(now ? RX_EVENT_HIDDEN : RX_EVENT_SHOWN, 0);
     if (!now) this.draw();
@@ -173,6 +216,16 @@ class RxPage {
     if (this.screen.draw(HEAPU8.subarray(this.cells, this.cells + 80 * 25 * 3),
                          HEAPU8.subarray(this.text, this.text + this.textLen)))
       this.announcer.look(this.screen.rowText);
+    this.padView();
+  }
+
+  // The pad's mark where the menu is up and a pad is connected. The page listens for a pad
+  // to come before the first start and in the menu; elsewhere (in play, after the farewell,
+  // where a page may be left for long) only while one is connected.
+  padView() {
+    const menu = this.phase === 'running' && this.announcer.menuShown();
+    this.speedMark.show(menu && this.gamepad.connected);
+    this.gamepad.want(menu || this.phase === 'loading' || this.phase === 'ready');
   }
 
   reveal(id, on) {
@@ -310,11 +363,25 @@ class RxPage {
       if (!repeat) this.hold('focus', false);
       return true;
     }
+    if (gamepad && this.announcer.menuShown()) {
+      if (key === 'ArrowUp' || key === 'ArrowDown') {
+        this.speedMark.move(key === 'ArrowUp' ? -1 : 1);
+        return true;
+      }
+      if (key === 'Enter') key = String(this.speedMark.speed);
+    }
+    if (repeat) {
+      if (RX_REPEATING.has(key) && this.announcer.menuShown())
+        this.push(RX_EVENT_REPEAT, key.charCodeAt(0));
+      return RX_SCAN[key] !== undefined || RX_CONTROL[key] !== undefined || key.length === 1;
+    }
     if (RX_SCAN[key] !== undefined) this.push(RX_EVENT_SCAN, RX_SCAN[key]);
     else if (RX_CONTROL[key] !== undefined) this.push(RX_EVENT_CHAR, RX_CONTROL[key]);
     else if (key.length === 1) this.push(RX_EVENT_CHAR, key.charCodeAt(0));
     else return false;
     this.announcer.key(key);
+    if (this.announcer.menuShown() && key >= '1' && key <= '8' && key.length === 1)
+      this.speedMark.chosen(Number(key));
     return true;
   }
 
@@ -335,8 +402,19 @@ class RxPage {
     return e.target instanceof Element && e.target.closest('#tools') !== null;
   }
 
+  // What starts the program, said where the player looks; on a touch screen, how to play.
+  startText() {
+    const again = this.phase === 'ended' ? ' again' : '';
+    rxElement('start').textContent = this.layout.touch ?
+      'tap to start' + again + '\nswipe on the screen to steer; tap it to answer a box' :
+      'press a key or click to start' + again;
+  }
+
   onPointer(e) {
-    if (e.pointerType === 'touch') this.layout.touched();
+    if (e.pointerType === 'touch' && !this.layout.touch) {
+      this.layout.touched();
+      this.startText();
+    }
     if (this.phase === 'running' && this.holds.has('focus')) {
       this.hold('focus', false);
       e.preventDefault();
@@ -410,11 +488,12 @@ class RxPage {
     this.reveal('screen', false);
     this.message('farewell', this.decoder.decode(bytes));
     rxElement('farewell').setAttribute('data-status', String(status));
-    rxElement('start').textContent = 'press a key or click to start again';
+    this.startText();
     this.reveal('start', true);
     this.announcer.say(rxElement('farewell').textContent.trim().replace(/\s+/g, ' '));
     rxElement('paused').hidden = true;
     this.holds.delete('focus');
+    this.padView();
   }
 }
 

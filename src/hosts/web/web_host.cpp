@@ -95,6 +95,11 @@ void WebHost::take_events() {
       case page::kScan:
         push_key2(0, static_cast<uint8_t>(value));
         break;
+      case page::kRepeat:
+        // Only into an empty queue: a held key steps as fast as the game reads it, and
+        // stops the moment it is let go, however slowly the game reads.
+        if (queued_codes() == 0) push_char(value);
+        break;
       case page::kHidden:
         hold();
         break;
