@@ -53,16 +53,17 @@ function watchDrawn() {
 // in the strip under it.
 const DESKTOP = {width: 1280, height: 840};
 
-// A new tab on the page, counting its frames; before_load runs in the page before any of its
-// scripts. In a context of its own (browser.createBrowserContext()) it has storage of its own.
-async function open(browser, {before_load, url, context, viewport} = {}) {
+// A new tab on the page, counting its frames; before_load(...args) runs in the page before any
+// of its scripts. In a context of its own (browser.createBrowserContext()) it has storage of
+// its own.
+async function open(browser, {before_load, args = [], url, context, viewport} = {}) {
   const page = await (context || browser).newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.setViewport(viewport || DESKTOP);
   await page.evaluateOnNewDocument(countFrames);
   await page.evaluateOnNewDocument(watchDrawn);
-  if (before_load) await page.evaluateOnNewDocument(before_load);
+  if (before_load) await page.evaluateOnNewDocument(before_load, ...args);
   await page.goto(url || 'file://' + PAGE);
   return page;
 }
