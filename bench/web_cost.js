@@ -158,7 +158,8 @@ async function cost({url, instrument, device, sound, rounds, ms}) {
         const box = c.getBoundingClientRect();
         return [c.width, c.height, box.width, box.height];
       });
-      await sleep(1000);
+      // Settled: past the 3 s of silence after which the page's audio stops.
+      await sleep(4000);
       game.push(await measure(browser, cdp, ms));
       await browser.close();
     }
