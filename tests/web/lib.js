@@ -322,6 +322,35 @@ async function canvasColours(page, x, y) {
   }, x, y);
 }
 
+// From the start screen to the first menu, every speaker change the game makes recorded in
+// window.stamps as [stamp_ms, divisor]; returns the menu's rows.
+async function startGameStamped(page) {
+  await page.waitForSelector('#start[data-ready]');
+  await page.evaluate(() => {
+    window.stamps = [];
+    const tone = window.rxPage.tone.bind(window.rxPage);
+    window.rxPage.tone = (t, divisor) => {
+      window.stamps.push([t, divisor]);
+      tone(t, divisor);
+    };
+  });
+  return startGame(page);
+}
+
+// Where the audio times of pitches (seconds) are not spaced as the game stamped the pitches
+// (stamps of startGameStamped, ms): [step, audio ms, stamped ms]. The game's own schedule
+// starts afresh when it falls behind, so only the stamps say what the spacing must be.
+function unlikeStamps(pitches, stamps) {
+  const t = stamps.filter(([, divisor]) => divisor > 0).map(([ms]) => ms);
+  if (t.length !== pitches.length) return [['pitches', pitches.length, t.length]];
+  const unlike = [];
+  for (let k = 1; k < t.length; ++k) {
+    const audio = (pitches[k] - pitches[k - 1]) * 1000, stamped = t[k] - t[k - 1];
+    if (Math.abs(audio - stamped) > 1e-3) unlike.push([k, audio, stamped]);
+  }
+  return unlike;
+}
+
 // A page's write to localStorage goes to the browser's own copy, which tells the other
 // documents of the origin with a storage event. A second tab that reads the value proves
 // nothing, as it may share the writer's renderer and its copy; its storage event comes only
@@ -346,7 +375,6 @@ async function reachedBrowser(watcher, key, value) {
 module.exports = {
   SOURCE, PAGE, PALETTE, DEVICES, launch, countFrames, open, openOn, swipe, middleOf, tap, fixture,
   screenLines, drawnLines, waitScreen, waitDrawn, isMenu, isLevel, boxRow,
-  startGame, startLevel1, headOf, decodePng, screenShot, cellColours, headOnScreen,
-  canvasColours,
-  storageWatcher, reachedBrowser,
+  startGame, startGameStamped, unlikeStamps, startLevel1, headOf, decodePng, screenShot,
+  cellColours, headOnScreen, canvasColours, storageWatcher, reachedBrowser,
 };

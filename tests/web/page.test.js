@@ -94,14 +94,23 @@ for (const delay of [30, 100, 300]) {
       before_load: (delay) => {
         window.log = [];
         const Real = window.AudioContext;
+        // Not running from the start until delay ms after it is asked to: the context's own
+        // suspension takes effect only later, and the page may not schedule meanwhile.
         window.AudioContext = class extends Real {
           constructor(options) {
             super(options);
-            this.suspend();
+            this.starting = true;
+            super.suspend();
+          }
+          get state() {
+            return this.starting ? 'suspended' : super.state;
           }
           resume() {
             return new Promise((resolve) => setTimeout(resolve, delay)).then(() => super.resume())
-                .then(() => window.log.push('running'));
+                .then(() => {
+                  this.starting = false;
+                  window.log.push('running');
+                });
           }
         };
         for (const name of ['setValueAtTime', 'linearRampToValueAtTime']) {
@@ -117,18 +126,18 @@ for (const delay of [30, 100, 300]) {
       },
       args: [delay],
     });
-    await lib.startGame(page);
+    await lib.startGameStamped(page);
     // The sweep's last change handed on, whenever the audio started.
     await page.waitForFunction(() => window.log.some((e) => e.name === 'linearRampToValueAtTime' &&
                                                              e.value === 0));
-    const log = await page.evaluate(() => window.log);
+    const {log, stamps} = await page.evaluate(() => ({log: window.log, stamps: window.stamps}));
     assert.equal(log[0], 'started', 'the program runs before the key is let go');
     assert.equal(log[1], 'running', 'no change before the audio runs');
     const pitches = log.filter((e) => e.name === 'setValueAtTime' && e.value > 1)
         .map((e) => e.time);
     assert.equal(pitches.length, 167, 'every step of the sweep');
-    const steps = pitches.slice(1).map((t, k) => (t - pitches[k]) * 1000);
-    assert.ok(steps.every((ms) => Math.abs(ms - 1) < 1e-3), 'steps of ' + steps.join(', ') + ' ms');
+    assert.deepEqual(lib.unlikeStamps(pitches, stamps), [],
+                     'each step as far from the last as stamped');
     // On with the first step, off after the last.
     const ramps = log.filter((e) => e.name === 'linearRampToValueAtTime');
     assert.equal(ramps.length, 2);

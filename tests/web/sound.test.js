@@ -108,22 +108,27 @@ test('the audio runs only while it sounds; after a silence the next sweep is hea
   });
   const suspended = () => page.waitForFunction(() => window.audioContext.state === 'suspended',
                                                {timeout: 10000, polling: 50});
-  await lib.startGame(page);
+  await lib.startGameStamped(page);
   await suspended();
   // Out to the farewell and started again: the new program's sweep, from a suspended context.
   await page.keyboard.press('Escape');
   await page.waitForSelector('#farewell:not([hidden])');
-  const before = await page.evaluate(() => window.audioEvents.length);
+  const before = await page.evaluate(() => {
+    window.stamps = [];
+    return window.audioEvents.length;
+  });
   await page.keyboard.press('Enter');
   await page.waitForFunction((n) => window.audioEvents.slice(n).some(
       (e) => e.name === 'linearRampToValueAtTime' && e.value === 0), {timeout: 10000}, before);
-  const events = (await page.evaluate(() => window.audioEvents)).slice(before);
+  const {audioEvents, stamps} = await page.evaluate(() => ({audioEvents: window.audioEvents,
+                                                              stamps: window.stamps}));
+  const events = audioEvents.slice(before);
   const pitches = events.filter((e) => e.name === 'setValueAtTime' && e.value > 1);
   assert.equal(pitches.length, 167, 'every step of the sweep');
   assert.ok(events.every((e) => e.state === 'running' && e.time >= e.now),
             'each change set on the running clock, ahead of it');
-  const steps = pitches.slice(1).map((p, k) => (p.time - pitches[k].time) * 1000);
-  assert.ok(steps.every((ms) => Math.abs(ms - 1) < 1e-3), 'steps of ' + steps.join(', ') + ' ms');
+  assert.deepEqual(lib.unlikeStamps(pitches.map((p) => p.time), stamps), [],
+                   'each step as far from the last as stamped');
   const ramps = events.filter((e) => e.name === 'linearRampToValueAtTime');
   assert.deepEqual(ramps.map((e) => e.value > 0), [true, false], 'on with the first, off after');
   // And silent again, suspended again.
