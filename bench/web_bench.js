@@ -1,15 +1,19 @@
 // Figures of the web page in headless Chromium: its weight, the time to the start screen
 // and from the start gesture to the menu, the main thread's busy share in the menu and in
 // play at speed 8, animation frames asked for while nothing changes, the tick period and how
-// late the timed waits wake. Prints the figures, then the same as one line of JSON. Never
-// fails on time. RINGELIX_BENCH_DEVICE=phone measures the page on an emulated phone held
-// upright (390x844, 3 device pixels a CSS pixel, touch).
+// late the timed waits wake; then the page's whole cost in play against a floor page
+// (web_cost.js), desktop and phone, the game's sound off and on. Prints the figures, then the
+// same as one line of JSON. Never fails on time. RINGELIX_BENCH_DEVICE=phone measures the
+// page on an emulated phone held upright (390x844, 3 device pixels a CSS pixel, touch), and
+// the cost there only; RINGELIX_BENCH_ROUNDS (3) says how many turns the floor and the page
+// take, RINGELIX_BENCH_COST_MS (5000) how long each is measured.
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
 const lib = require('../tests/web/lib');
 const {serve} = require('../tests/web/server');
+const {cost} = require('./web_cost');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const SWEEP_MS = 167; // the start-up sweep: 167 steps of 1 ms
@@ -96,7 +100,7 @@ async function busyShare(page, cdp, ms) {
   const read = async () => {
     const m = (await cdp.send('Performance.getMetrics')).metrics;
     const get = (name) => m.find((x) => x.name === name).value;
-    return {task: get('TaskDuration'), at: get('Timestamp')};
+    return {task: get('TaskDuration'), thread: get('ThreadTime'), at: get('Timestamp')};
   };
   const frames0 = await page.evaluate(() => window.framesAsked);
   const shows0 = await page.evaluate(() => window.shows.length);
@@ -105,6 +109,7 @@ async function busyShare(page, cdp, ms) {
   const b = await read();
   return {
     busy_pct: 100 * (b.task - a.task) / (b.at - a.at),
+    thread_pct: 100 * (b.thread - a.thread) / (b.at - a.at),
     frames: (await page.evaluate(() => window.framesAsked)) - frames0,
     changes: (await page.evaluate(() => window.shows.length)) - shows0,
   };
@@ -197,8 +202,10 @@ async function main() {
     sweep_ms: marks.lastTone - marks.firstTone,
     sweep_end_to_menu_drawn_ms: marks.menu - marks.lastTone,
     menu_busy_pct: menu.busy_pct,
+    menu_thread_pct: menu.thread_pct,
     menu_frames_per_change: menu.frames / Math.max(1, menu.changes),
     play8_busy_pct: play.busy_pct,
+    play8_thread_pct: play.thread_pct,
     play8_turns: steered.turns,
     play8_lives: +steered.status.match(/Leben (\d+)/)[1],
     idle_frames_in_2s: idle.frames,
@@ -214,9 +221,33 @@ async function main() {
   figures.device = process.env.RINGELIX_BENCH_DEVICE || 'desktop';
   for (const [k, v] of Object.entries(figures))
     console.log(k.padEnd(34), typeof v === 'number' ? +v.toFixed(3) : v);
+  await browser.close();
+
+  // The whole cost in play against the floor.
+  figures.cost = [];
+  const devices = process.env.RINGELIX_BENCH_DEVICE ? [figures.device] : ['desktop', 'phone'];
+  const rounds = +(process.env.RINGELIX_BENCH_ROUNDS || 3);
+  const ms = +(process.env.RINGELIX_BENCH_COST_MS || 5000);
+  console.log('\nplay at speed 8 against the floor, % of a core: all processes (kernel), main ' +
+              'thread CPU (ThreadTime), main thread busy (TaskDuration)');
+  for (const device of devices) {
+    for (const sound of [false, true]) {
+      const c = await cost({url: server.url('ringelix.html'), instrument, device, sound, rounds,
+                            ms});
+      figures.cost.push(c);
+      const f = (v) => v.toFixed(2).padStart(6);
+      console.log(`${device.padEnd(8)} sound ${sound ? 'on ' : 'off'}  floor all ` +
+                  `${f(c.floor_all_pct)} thread ${f(c.floor_thread_pct)} task ` +
+                  `${f(c.floor_task_pct)} | page all` +
+                  ` ${f(c.page_all_pct)} thread ${f(c.page_thread_pct)} task ` +
+                  `${f(c.page_task_pct)} | ratio all ${c.all_ratio.toFixed(2)} thread ` +
+                  `${c.thread_ratio.toFixed(2)}`);
+      console.log('  page threads', JSON.stringify(c.page_threads));
+      console.log('  floor threads', JSON.stringify(c.floor_threads));
+    }
+  }
   console.log(JSON.stringify(figures));
   await server.close();
-  await browser.close();
 }
 
 main().catch((e) => {

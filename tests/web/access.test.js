@@ -100,6 +100,8 @@ test('mute silences the page, not the game, and is kept across a reload', async 
   await page.waitForSelector('#start[data-ready]');
   assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
   const lines = await lib.startGame(page);
+  // The sweep goes to the audio once it runs, which may be after the menu is up.
+  await page.waitForFunction(() => window.pitches >= 167, {timeout: 10000});
   const heard = await page.evaluate(() => ({
     outputs: window.outputs.length,
     gain: window.outputs.every((n) => n instanceof GainNode && n.gain.value === 0),
@@ -137,6 +139,7 @@ test('a key on the farewell starts a new program at once, with its sweep', async
   assert.ok(!lib.isMenu(await lib.screenLines(page)), 'the farewell\'s cleared screen');
   await page.keyboard.press('Enter');
   const lines = await lib.waitScreen(page, lib.isMenu, 'the menu again');
+  await page.waitForFunction((b) => window.pitches - b >= 167, {timeout: 10000}, before);
   assert.equal(await page.evaluate(() => window.pitches) - before, 167, 'the start-up sweep');
   assert.equal(lines[19].slice(4, 16), '(S)ound: AUS', 'a new program\'s setting');
   assert.deepEqual(await lib.cellColours(page, 46, 20), [lib.PALETTE[0], lib.PALETTE[14]],

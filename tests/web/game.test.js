@@ -57,9 +57,12 @@ test('a game at speed 1: goody, steering, a wall, the life-lost box, menu, farew
   const [x, y] = lib.headOf(lines);
   assert.equal(y, 2);
 
-  // The canvas as a person sees it: a wall cell blue, the head's glyph yellow on black.
+  // The canvas as a person sees it: a wall cell blue, the head's glyph yellow on black. The
+  // head moves on while the text follows: where it is, is read from the same screenshot.
   assert.deepEqual(await lib.cellColours(page, 1, 1), [lib.PALETTE[1]], 'the wall is blue');
-  assert.deepEqual(await lib.cellColours(page, x, y), [lib.PALETTE[0], lib.PALETTE[14]],
+  const head = await lib.headOnScreen(page);
+  assert.ok(head && head.y === 2 && head.x >= x, 'the head on row 2: ' + JSON.stringify(head));
+  assert.deepEqual([head.fg, head.bg], [lib.PALETTE[14], lib.PALETTE[0]],
                    'the head is yellow on black');
 
   // Down one row, then left into the wall.
@@ -99,26 +102,27 @@ test('a hidden tab holds the game and draws nothing; shown, it goes on where it 
       };
     },
   });
-  let lines = await lib.startLevel1(page);
-  const start = lib.headOf(lines);
-  // Right after a step, so that most of the 500 ms to the next is still to come.
-  lines = await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === start[0] + 1, 'a step');
+  await lib.startLevel1(page);
+  // Hidden right after a step, so that most of the 500 ms to the next is still to come; the
+  // canvas's own rows compared, as the text element may still be catching up.
   const held = await page.evaluate(async () => {
+    await window.afterDrawnChange();
     window.setTabHidden(true);
     const frames = window.framesAsked;
-    const text = document.getElementById('screen-text').textContent;
+    const screen = window.rxPage.screen;
+    const rows = screen.rowText.slice(), cells = screen.drawn.slice();
     // Three steps' worth of time with the tab hidden.
     await new Promise((resolve) => setTimeout(resolve, 1500));
     const result = {frames: window.framesAsked - frames,
-                    same: document.getElementById('screen-text').textContent === text};
+                    same: screen.drawn.every((c, i) => c === cells[i])};
     window.setTabHidden(false);
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    return result;
+    return {result, rows, shown: screen.rowText.slice()};
   });
-  assert.deepEqual(held, {frames: 0, same: true});
-  const shown = await lib.screenLines(page);
-  assert.deepEqual(lib.headOf(shown), lib.headOf(lines), 'no step was taken while hidden');
-  lines = await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === start[0] + 2, 'the next step');
+  assert.deepEqual(held.result, {frames: 0, same: true});
+  const at = lib.headOf(held.rows);
+  assert.deepEqual(lib.headOf(held.shown), at, 'no step was taken while hidden');
+  await lib.waitDrawn(page, (ls) => lib.headOf(ls)[0] === at[0] + 1, 'the next step');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -44,29 +44,33 @@ test('function keys, Tab and shortcuts go to the browser; the game\'s keys do no
 test('the window losing its focus holds the game until a key, which the game does not get',
      async () => {
   const page = await lib.open(browser);
-  let lines = await lib.startLevel1(page);
-  const start = lib.headOf(lines);
-  lines = await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === start[0] + 1, 'a step');
-  const held = await page.evaluate(async () => {
+  await lib.startLevel1(page);
+  // Right after a step; the canvas's own rows compared, as the text element may still be
+  // catching up.
+  const {rows, ...held} = await page.evaluate(async () => {
+    await window.afterDrawnChange();
     window.dispatchEvent(new Event('blur'));
     const frames = window.framesAsked;
-    const text = document.getElementById('screen-text').textContent;
+    const screen = window.rxPage.screen;
+    const cells = screen.drawn.slice();
     const notice = document.getElementById('paused');
     const shown = !notice.hidden && notice.checkVisibility() ? notice.textContent : null;
     await new Promise((resolve) => setTimeout(resolve, 1500));
     window.dispatchEvent(new Event('focus'));
     await new Promise((resolve) => setTimeout(resolve, 600));
     return {shown, frames: window.framesAsked - frames,
-            same: document.getElementById('screen-text').textContent === text,
-            still: !document.getElementById('paused').hidden};
+            same: screen.drawn.every((c, i) => c === cells[i]),
+            still: !document.getElementById('paused').hidden, rows: screen.rowText.slice()};
   });
   assert.deepEqual(held, {shown: 'click or press a key to go on', frames: 0, same: true,
                           still: true});
-  // The key that ends the hold is not a turn.
+  // The key that ends the hold is not a turn: the next step goes on along the row.
+  const at = lib.headOf(rows);
   await page.keyboard.press('ArrowDown');
   assert.equal(await page.$eval('#paused', (e) => e.hidden), true);
-  lines = await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === start[0] + 2, 'the next step');
-  assert.equal(lib.headOf(lines)[1], start[1], 'still on its row');
+  const lines = await lib.waitDrawn(page, (ls) => String(lib.headOf(ls)) !== String(at),
+                                    'the next step');
+  assert.deepEqual(lib.headOf(lines), [at[0] + 1, at[1]], 'on along its row');
   // A click ends it too.
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   await page.mouse.click(5, 5);
@@ -263,7 +267,7 @@ for (const kind of Object.keys(HOLDERS)) {
     await hold.start('l');
     await lib.waitScreen(page, (ls) => lib.boxRow(ls, 14).includes('Taste'), 'the level box');
     await hold.more('l', 10);
-    assert.match(lib.boxRow(await lib.shownRows(page), 14), /Taste/, 'the box still waits');
+    assert.match(lib.boxRow(await lib.drawnLines(page), 14), /Taste/, 'the box still waits');
     await hold.end('l');
     await hold.press('l');
     await lib.waitScreen(page, (ls) => ls[24].includes('Level 2'), 'level 2');
@@ -291,7 +295,7 @@ test('Tab to a page button holds the game; Enter works the button there, any oth
   await page.keyboard.press('ArrowLeft'); // back to the game, not a key for it
   assert.equal(await paused(), null);
   assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
-  assert.match(lib.boxRow(await lib.shownRows(page), 14), /Sehr ungesund!/, 'the box still waits');
+  assert.match(lib.boxRow(await lib.drawnLines(page), 14), /Sehr ungesund!/, 'the box still waits');
   await page.keyboard.press('Enter');
   await lib.waitScreen(page, (ls) => ls[24].includes('Leben 2'), 'the box answered by Enter');
   assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');

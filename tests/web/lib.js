@@ -31,19 +31,39 @@ function countFrames() {
   window.requestAnimationFrame = (f) => { ++window.framesAsked; return ask(f); };
 }
 
+// Before the page's scripts: window.afterDrawnChange() resolves just after the canvas next
+// shows other rows (a step of the snake), so that what follows has most of the time to the
+// next step.
+function watchDrawn() {
+  window.afterDrawnChange = () => new Promise((resolve) => {
+    const screen = window.rxPage.screen, draw = screen.draw;
+    const before = screen.rowText.join('\n');
+    screen.draw = function (...args) {
+      const changed = draw.apply(this, args);
+      if (screen.rowText.join('\n') !== before) {
+        delete screen.draw;
+        resolve();
+      }
+      return changed;
+    };
+  });
+}
+
 // A desktop window that holds the screen at scale 2, pixel for pixel, with the page's buttons
 // in the strip under it.
 const DESKTOP = {width: 1280, height: 840};
 
-// A new tab on the page, counting its frames; before_load runs in the page before any of its
-// scripts. In a context of its own (browser.createBrowserContext()) it has storage of its own.
-async function open(browser, {before_load, url, context, viewport} = {}) {
+// A new tab on the page, counting its frames; before_load(...args) runs in the page before any
+// of its scripts. In a context of its own (browser.createBrowserContext()) it has storage of
+// its own.
+async function open(browser, {before_load, args = [], url, context, viewport} = {}) {
   const page = await (context || browser).newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.setViewport(viewport || DESKTOP);
   await page.evaluateOnNewDocument(countFrames);
-  if (before_load) await page.evaluateOnNewDocument(before_load);
+  await page.evaluateOnNewDocument(watchDrawn);
+  if (before_load) await page.evaluateOnNewDocument(before_load, ...args);
   await page.goto(url || 'file://' + PAGE);
   return page;
 }
@@ -69,6 +89,7 @@ async function openOn(browser, viewport, options = {}) {
     await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: options.safeArea});
   }
   await page.evaluateOnNewDocument(countFrames);
+  await page.evaluateOnNewDocument(watchDrawn);
   if (options.before_load) await page.evaluateOnNewDocument(options.before_load);
   await page.goto(options.url || 'file://' + PAGE);
   return page;
@@ -100,25 +121,63 @@ function fixture(name) {
   return fs.readFileSync(path.join(SOURCE, 'tests', 'fixtures', name), 'utf8');
 }
 
+// The screen's rows as screen readers get them: the text element, which follows the canvas
+// up to RX_TEXT_MS late while the snake moves. Compare it with nothing else that moves.
 async function screenLines(page) {
   return page.$eval('#screen-text', (e) => e.textContent.split('\n'));
 }
 
-// Waits until test(lines) holds for the screen's rows; returns them.
-async function waitScreen(page, test, what, timeout = 10000) {
+// The screen's rows as the canvas shows them at this moment, from the page's own screen.
+async function drawnLines(page) {
+  return page.evaluate(() => window.rxPage.screen.rowText.slice());
+}
+
+// Waits until test(lines) holds for the rows read(page) gives, polling as changed(before)
+// in the page tells; returns them.
+async function waitLines(page, read, changed, polling, test, what, timeout) {
   const until = Date.now() + timeout;
   for (;;) {
-    const lines = await screenLines(page);
+    const lines = await read(page);
     if (lines.length === 25 && test(lines)) return lines;
     if (Date.now() > until) {
       throw new Error('no ' + what + ' within ' + timeout + ' ms; the screen:\n' +
                       lines.join('\n'));
     }
-    await page.waitForFunction(
-        (before) => document.getElementById('screen-text').textContent !== before,
-        {timeout: Math.max(1, until - Date.now()), polling: 'mutation'},
-        lines.join('\n')).catch(() => {});
+    await page.waitForFunction(changed, {timeout: Math.max(1, until - Date.now()), polling},
+                               lines.join('\n')).catch(() => {});
   }
+}
+
+// Waits until test(lines) holds for the text element's rows; returns them.
+async function waitScreen(page, test, what, timeout = 10000) {
+  return waitLines(page, screenLines,
+                   (before) => document.getElementById('screen-text').textContent !== before,
+                   'mutation', test, what, timeout);
+}
+
+// Waits until test(lines) holds for the rows the canvas shows; returns them. Polled by a
+// timer, not by animation frames, which the tests count.
+async function waitDrawn(page, test, what, timeout = 10000) {
+  return waitLines(page, drawnLines,
+                   (before) => window.rxPage.screen.rowText.join('\n') !== before,
+                   20, test, what, timeout);
+}
+
+// In the page: resolves just after the canvas next shows other rows, a step of the snake, so
+// that what follows has most of the time to the next step.
+function afterDrawnChange() {
+  return new Promise((resolve) => {
+    const screen = window.rxPage.screen, draw = screen.draw;
+    const before = screen.rowText.join('\n');
+    screen.draw = function (...args) {
+      const changed = draw.apply(this, args);
+      if (screen.rowText.join('\n') !== before) {
+        screen.draw = draw;
+        resolve();
+      }
+      return changed;
+    };
+  });
 }
 
 const isMenu = (lines) => lines[23].startsWith('    Beenden mit Escape');
@@ -148,12 +207,6 @@ function headOf(lines) {
     if (x >= 0) return [x + 1, y + 1];
   }
   return null;
-}
-
-// The rows as the canvas shows them now, from the page's own screen object: the text for
-// screen readers follows it only a while later.
-async function shownRows(page) {
-  return page.evaluate(() => rxPage.screen.rowText.slice());
 }
 
 // After the page has loaded: window.heads gets the head's place, [column, row] or null, at
@@ -278,17 +331,62 @@ function decodePng(png) {
   };
 }
 
-// The colours a cell of the screen shows on a screenshot of the canvas (column, row from 1).
-async function cellColours(page, x, y) {
+// The screen as a person sees it, at one moment: a screenshot of the canvas, cell by cell.
+async function screenShot(page) {
   const box = await (await page.$('#screen')).boundingBox();
   const shot = decodePng(await page.screenshot({clip: box}));
   const scale = shot.width / 640;
   if (!Number.isInteger(scale)) throw new Error('the screen is drawn at scale ' + scale);
-  const seen = new Set();
-  for (let py = 0; py < 16; ++py)
-    for (let px = 0; px < 8; ++px)
-      seen.add(shot.rgb(((x - 1) * 8 + px) * scale + 1, ((y - 1) * 16 + py) * scale + 1));
-  return [...seen].sort((a, b) => a - b);
+  // The colour of a font pixel of the cell at column x, row y (from 1).
+  const pixel = (x, y, px, py) =>
+    shot.rgb(((x - 1) * 8 + px) * scale + 1, ((y - 1) * 16 + py) * scale + 1);
+  return {
+    // The colours the cell shows.
+    colours(x, y) {
+      const seen = new Set();
+      for (let py = 0; py < 16; ++py)
+        for (let px = 0; px < 8; ++px) seen.add(pixel(x, y, px, py));
+      return [...seen].sort((a, b) => a - b);
+    },
+    // The cells that show the glyph whose 16 rows of 8 bits are rows, in two colours:
+    // [{x, y, fg, bg}].
+    find(rows) {
+      const found = [];
+      for (let y = 1; y <= 25; ++y) {
+        for (let x = 1; x <= 80; ++x) {
+          let fg = null, bg = null, same = true;
+          for (let py = 0; py < 16 && same; ++py) {
+            for (let px = 0; px < 8 && same; ++px) {
+              const c = pixel(x, y, px, py);
+              if (rows[py] & (0x80 >> px)) fg = fg === null ? c : fg;
+              else bg = bg === null ? c : bg;
+              same = c === (rows[py] & (0x80 >> px) ? fg : bg);
+            }
+          }
+          if (same && fg !== bg) found.push({x, y, fg, bg});
+        }
+      }
+      return found;
+    },
+  };
+}
+
+// The colours a cell of the screen shows on a screenshot of the canvas (column, row from 1).
+async function cellColours(page, x, y) {
+  return (await screenShot(page)).colours(x, y);
+}
+
+// The 16 rows of the page's font for a glyph of code page 437.
+async function glyphRows(page, glyph) {
+  return page.evaluate((g) => [...window.rxPage.screen.font.subarray(g * 16, g * 16 + 16)], glyph);
+}
+
+// Where the head is on a screenshot, and in what colours: {x, y, fg, bg}, or null.
+async function headOnScreen(page) {
+  const head = await glyphRows(page, 0x02);
+  const found = (await screenShot(page)).find(head);
+  if (found.length > 1) throw new Error('more than one head: ' + JSON.stringify(found));
+  return found[0] || null;
 }
 
 // The colours of a cell as the canvas holds them, at whatever size it is shown.
@@ -300,6 +398,35 @@ async function canvasColours(page, x, y) {
     for (let i = 0; i < d.length; i += 4) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
     return [...seen].sort((a, b) => a - b);
   }, x, y);
+}
+
+// From the start screen to the first menu, every speaker change the game makes recorded in
+// window.stamps as [stamp_ms, divisor]; returns the menu's rows.
+async function startGameStamped(page) {
+  await page.waitForSelector('#start[data-ready]');
+  await page.evaluate(() => {
+    window.stamps = [];
+    const tone = window.rxPage.tone.bind(window.rxPage);
+    window.rxPage.tone = (t, divisor) => {
+      window.stamps.push([t, divisor]);
+      tone(t, divisor);
+    };
+  });
+  return startGame(page);
+}
+
+// Where the audio times of pitches (seconds) are not spaced as the game stamped the pitches
+// (stamps of startGameStamped, ms): [step, audio ms, stamped ms]. The game's own schedule
+// starts afresh when it falls behind, so only the stamps say what the spacing must be.
+function unlikeStamps(pitches, stamps) {
+  const t = stamps.filter(([, divisor]) => divisor > 0).map(([ms]) => ms);
+  if (t.length !== pitches.length) return [['pitches', pitches.length, t.length]];
+  const unlike = [];
+  for (let k = 1; k < t.length; ++k) {
+    const audio = (pitches[k] - pitches[k - 1]) * 1000, stamped = t[k] - t[k - 1];
+    if (Math.abs(audio - stamped) > 1e-3) unlike.push([k, audio, stamped]);
+  }
+  return unlike;
 }
 
 // A page's write to localStorage goes to the browser's own copy, which tells the other
@@ -325,7 +452,8 @@ async function reachedBrowser(watcher, key, value) {
 
 module.exports = {
   SOURCE, PAGE, PALETTE, DEVICES, launch, countFrames, open, openOn, swipe, middleOf, tap, fixture,
-  screenLines, waitScreen, isMenu, isLevel, boxRow, startGame, startLevel1, headOf, decodePng,
-  cellColours, canvasColours, shownRows, watchPlay, fakePad, setPad, padPress,
-  storageWatcher, reachedBrowser,
+  screenLines, drawnLines, waitScreen, waitDrawn, isMenu, isLevel, boxRow,
+  startGame, startGameStamped, unlikeStamps, startLevel1, headOf, decodePng, screenShot,
+  cellColours, headOnScreen, canvasColours, watchPlay, fakePad, setPad, padPress, storageWatcher,
+  reachedBrowser,
 };

@@ -85,44 +85,69 @@ test('a context that waits for a gesture is resumed by the start gesture', async
   await page.close();
 });
 
-test('the program starts on the gesture; its sound waits for the audio to run', async () => {
-  const page = await lib.open(browser, {
-    before_load: () => {
-      // A context that takes 30 ms to start, as an audio device may.
-      window.log = [];
-      const Real = window.AudioContext;
-      window.AudioContext = class extends Real {
-        constructor(options) {
-          super(options);
-          this.suspend();
+// The audio's start delayed as an audio device may, and as a slow phone often does: every
+// change of the start-up sweep keeps its own time, 1 ms after the one before.
+for (const delay of [30, 100, 300]) {
+  test('the program starts on the gesture; its sound waits ' + delay + ' ms for the audio to run',
+       async () => {
+    const page = await lib.open(browser, {
+      before_load: (delay) => {
+        window.log = [];
+        const Real = window.AudioContext;
+        // Not running from the start until delay ms after it is asked to: the context's own
+        // suspension takes effect only later, and the page may not schedule meanwhile.
+        window.AudioContext = class extends Real {
+          constructor(options) {
+            super(options);
+            this.starting = true;
+            super.suspend();
+          }
+          get state() {
+            return this.starting ? 'suspended' : super.state;
+          }
+          resume() {
+            return new Promise((resolve) => setTimeout(resolve, delay)).then(() => super.resume())
+                .then(() => {
+                  this.starting = false;
+                  window.log.push('running');
+                });
+          }
+        };
+        for (const name of ['setValueAtTime', 'linearRampToValueAtTime']) {
+          const set = AudioParam.prototype[name];
+          AudioParam.prototype[name] = function (value, time) {
+            window.log.push({name, value, time});
+            return set.call(this, value, time);
+          };
         }
-        resume() {
-          return new Promise((resolve) => setTimeout(resolve, 30)).then(() => super.resume())
-              .then(() => window.log.push('running'));
-        }
-      };
-      const set = AudioParam.prototype.setValueAtTime;
-      AudioParam.prototype.setValueAtTime = function (value, time) {
-        if (value > 1) window.log.push(time);
-        return set.call(this, value, time);
-      };
-      window.addEventListener('keyup', () => {
-        window.log.push(document.getElementById('screen').hidden ? 'waiting' : 'started');
-      });
-    },
+        window.addEventListener('keyup', () => {
+          window.log.push(document.getElementById('screen').hidden ? 'waiting' : 'started');
+        });
+      },
+      args: [delay],
+    });
+    await lib.startGameStamped(page);
+    // The sweep's last change handed on, whenever the audio started.
+    await page.waitForFunction(() => window.log.some((e) => e.name === 'linearRampToValueAtTime' &&
+                                                             e.value === 0));
+    const {log, stamps} = await page.evaluate(() => ({log: window.log, stamps: window.stamps}));
+    assert.equal(log[0], 'started', 'the program runs before the key is let go');
+    assert.equal(log[1], 'running', 'no change before the audio runs');
+    const pitches = log.filter((e) => e.name === 'setValueAtTime' && e.value > 1)
+        .map((e) => e.time);
+    assert.equal(pitches.length, 167, 'every step of the sweep');
+    assert.deepEqual(lib.unlikeStamps(pitches, stamps), [],
+                     'each step as far from the last as stamped');
+    // On with the first step, off after the last.
+    const ramps = log.filter((e) => e.name === 'linearRampToValueAtTime');
+    assert.equal(ramps.length, 2);
+    assert.ok(ramps[0].value > 0 && ramps[1].value === 0);
+    assert.ok(Math.abs(ramps[0].time - pitches[0] - 0.001) < 1e-6, 'on at the first step');
+    assert.ok(ramps[1].time - 0.001 > pitches[166], 'off after the last step');
+    assert.deepEqual(page.errors, []);
+    await page.close();
   });
-  await lib.startGame(page);
-  const log = await page.evaluate(() => window.log);
-  assert.equal(log[0], 'started', 'the program runs before the key is let go');
-  assert.equal(log[1], 'running', 'no pitch before the audio runs');
-  const pitches = log.slice(2).filter((t) => typeof t === 'number');
-  assert.equal(pitches.length, 167, 'every step of the sweep');
-  const steps = pitches.slice(1).map((t, k) => (t - pitches[k]) * 1000).sort((a, b) => a - b);
-  const median = steps[steps.length >> 1];
-  assert.ok(median > 0.9 && median < 1.5, 'median step ' + median + ' ms');
-  assert.deepEqual(page.errors, []);
-  await page.close();
-});
+}
 
 test('the start-up sweep and the menu ask for no animation frame: the screen is drawn as it changes',
      async () => {

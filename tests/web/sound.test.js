@@ -82,3 +82,57 @@ test('the start-up sweep goes to the audio clock step by step, 1 ms apart', asyn
   assert.ok(ramps[1].time > pitches[pitches.length - 1].time);
   await page.close();
 });
+
+test('the audio runs only while it sounds; after a silence the next sweep is heard whole',
+     async () => {
+  const page = await lib.open(browser, {
+    before_load: () => {
+      // Every automation event, with the context's state and clock when it was set.
+      window.audioEvents = [];
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          super(options);
+          window.audioContext = this;
+        }
+      };
+      for (const name of ['setValueAtTime', 'linearRampToValueAtTime']) {
+        const original = AudioParam.prototype[name];
+        AudioParam.prototype[name] = function (value, time) {
+          const ctx = window.audioContext;
+          window.audioEvents.push({name, value, time, state: ctx.state, now: ctx.currentTime});
+          return original.call(this, value, time);
+        };
+      }
+    },
+  });
+  const suspended = () => page.waitForFunction(() => window.audioContext.state === 'suspended',
+                                               {timeout: 10000, polling: 50});
+  await lib.startGameStamped(page);
+  await suspended();
+  // Out to the farewell and started again: the new program's sweep, from a suspended context.
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#farewell:not([hidden])');
+  const before = await page.evaluate(() => {
+    window.stamps = [];
+    return window.audioEvents.length;
+  });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((n) => window.audioEvents.slice(n).some(
+      (e) => e.name === 'linearRampToValueAtTime' && e.value === 0), {timeout: 10000}, before);
+  const {audioEvents, stamps} = await page.evaluate(() => ({audioEvents: window.audioEvents,
+                                                              stamps: window.stamps}));
+  const events = audioEvents.slice(before);
+  const pitches = events.filter((e) => e.name === 'setValueAtTime' && e.value > 1);
+  assert.equal(pitches.length, 167, 'every step of the sweep');
+  assert.ok(events.every((e) => e.state === 'running' && e.time >= e.now),
+            'each change set on the running clock, ahead of it');
+  assert.deepEqual(lib.unlikeStamps(pitches.map((p) => p.time), stamps), [],
+                   'each step as far from the last as stamped');
+  const ramps = events.filter((e) => e.name === 'linearRampToValueAtTime');
+  assert.deepEqual(ramps.map((e) => e.value > 0), [true, false], 'on with the first, off after');
+  // And silent again, suspended again.
+  await suspended();
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -266,12 +266,14 @@ test('a window below 320x200 gets a notice and holds the game, no cut-off screen
   await page.waitForSelector('#small:not([hidden])');
   assert.match(await page.$eval('#small', (e) => e.textContent), /at least 320x200.*300x180/);
   assert.equal(await page.$eval('#screen', (e) => getComputedStyle(e).visibility), 'hidden');
-  const held = await lib.screenLines(page);
+  // The canvas's own rows, as the text element may still be catching up.
+  const held = lib.headOf(await lib.drawnLines(page));
   await new Promise((resolve) => setTimeout(resolve, 1200));
-  assert.deepEqual(lib.headOf(await lib.screenLines(page)), lib.headOf(held), 'held while too small');
+  assert.deepEqual(lib.headOf(await lib.drawnLines(page)), held, 'held while too small');
   await page.setViewport({width: 640, height: 400});
   await page.waitForSelector('#small', {hidden: true});
-  await lib.waitScreen(page, (ls) => lib.headOf(ls)[0] === lib.headOf(held)[0] + 1, 'a step');
+  lines = await lib.waitDrawn(page, (ls) => String(lib.headOf(ls)) !== String(held), 'a step');
+  assert.deepEqual(lib.headOf(lines), [held[0] + 1, held[1]], 'one step on from where it was');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -51,7 +51,6 @@ class RxPage {
     this.master = null;
     this.speaker = null;
     this.audioTried = false;
-    this.pending = null; // speaker changes while the audio starts: stamp, divisor, ...
     this.out = [];
     this.decoder = new TextDecoder();
     this.postTask = typeof scheduler === 'object' && typeof scheduler.postTask === 'function';
@@ -296,6 +295,8 @@ class RxPage {
 
   // ---- starting -------------------------------------------------------------------------
 
+  // The program starts on the gesture, without waiting the audio's round trip to start: the
+  // speaker keeps the changes it makes meanwhile, with their spacing, until the audio runs.
   begin() {
     this.phase = 'running';
     this.reveal('start', false);
@@ -303,25 +304,6 @@ class RxPage {
     this.reveal('screen', true);
     if (this.holds.size > 0) this.push(RX_EVENT_HIDDEN, 0);
     Module.callMain([]);
-  }
-
-  // The program starts on the gesture, without waiting the audio's round trip to start; the
-  // speaker changes it makes meanwhile wait here and go to the audio clock, from their own
-  // stamps, once it runs. The start-up sweep is heard whole, at the usual latency if the
-  // audio starts within it. A context that does not start in time gets the changes anyway.
-  beginWithSound() {
-    if (this.audio && this.audio.state !== 'running') {
-      const queued = this.pending = [];
-      const flush = () => {
-        if (this.pending !== queued) return;
-        this.pending = null;
-        for (let k = 0; k < queued.length; k += 2)
-          this.speaker.tone(queued[k], queued[k + 1], performance.now());
-      };
-      this.audio.resume().then(flush, flush);
-      setTimeout(flush, 500);
-    }
-    this.begin();
   }
 
   // The program's memory as it was before its first start, so that it starts again as a
@@ -332,7 +314,7 @@ class RxPage {
     this.events = [];
     this.out = [];
     this.dirty = false;
-    this.beginWithSound();
+    this.begin();
   }
 
   gesture(e) {
@@ -345,7 +327,7 @@ class RxPage {
     this.gestured = true;
     this.openAudio();
     if (this.audio && this.audio.state !== 'running') this.audio.resume();
-    if (this.phase === 'ready') this.beginWithSound();
+    if (this.phase === 'ready') this.begin();
   }
 
   // ---- keys -----------------------------------------------------------------------------
@@ -436,7 +418,7 @@ class RxPage {
     this.phase = 'ready';
     rxElement('start').setAttribute('data-ready', '');
     if (this.gestured) {
-      this.beginWithSound();
+      this.begin();
     } else {
       setTimeout(() => {
         this.openAudio();
@@ -472,8 +454,7 @@ class RxPage {
   }
 
   tone(t_ms, divisor) {
-    if (this.pending) this.pending.push(t_ms, divisor);
-    else if (this.speaker) this.speaker.tone(t_ms, divisor, performance.now());
+    if (this.speaker) this.speaker.tone(t_ms, divisor, performance.now());
   }
 
   stdout(data, n) {
