@@ -88,11 +88,16 @@ std::string TickInvariants::check() {
     Cells body;
     for (int k = 0; k < kFieldCells; ++k)
       if (feld[k] == kBody) body.set(k);
-    // After the key l in a goody's tick the pass goes on over the old level's field, and the
-    // body left behind stays there as blocks; the new snake's own cells are still all body.
-    const bool carried_on = level != built_;
+    // After the key l or Escape in a goody's tick the pass goes on over the old level's field,
+    // and the body left behind stays there as blocks; the new snake's own cells are still all
+    // body. Escape and then l bring `level` back to the level built, blocks and all, so this
+    // holds until the body is the ring again, which takes a new pass.
+    if (level != built_)
+      carried_on_ = true;
+    else if (body == ring)
+      carried_on_ = false;
     const bool ring_in_body = (ring & ~body).none();
-    if (carried_on ? !ring_in_body : body != ring)
+    if (carried_on_ ? !ring_in_body : body != ring)
       return "the body holds " + std::to_string(body.count()) + " cells, the ring's last " +
              std::to_string(actlgt) + " head positions " + std::to_string(ring.count());
     if (feld[head] == kGoody) return "a goody lies under the head at " + cell_name(head);

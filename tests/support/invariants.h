@@ -13,7 +13,8 @@ class TickInvariants {
   std::string check();
 
  private:
-  int built_ = 0;  // the level whose walls the field held at the last check
+  int built_ = 0;            // the level whose walls the field held at the last check
+  bool carried_on_ = false;  // the pass went on after its level changed
 };
 
 }  // namespace rx
