@@ -11,8 +11,9 @@
 namespace rx {
 
 // Returns false when the replay is over (Player::Step::over): nothing was pushed. A wait
-// for a key that a press ends is first shown for show_ns of the game's time, through the
-// host's own wait: pass 0 to go straight on, as the tests and a fast-forward do.
+// for a key that a press ends, or at which the replay is over, is first shown for show_ns
+// of the game's time, through the host's own wait: pass 0 to go straight on, as the tests
+// and a fast-forward do.
 bool replay_at_wait(rec::Player& player, WaitKind kind, int64_t show_ns);
 
 }  // namespace rx
