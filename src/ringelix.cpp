@@ -154,18 +154,16 @@ void at_wait(rx::WaitKind kind) {
                             recording->game(game_start, rx::waits_begun()));
 }
 
-// A replay: the player's presses at their waits, the earlier games of a watched one run
-// unseen. The hook shows each step on the host it runs on.
+// A replay on the terminal: the player's presses at their waits, the earlier games of a
+// watched one run unseen.
 std::optional<rx::rec::Player> player;
 rx::TerminalHost* replay_host = nullptr;
-rx::CastHost* cast_host = nullptr;
 bool showing = false;
 
 void replay_wait(rx::WaitKind kind) {
   if (!showing && player->at_start(rx::waits_begun())) {
     showing = true;
-    if (replay_host) replay_host->show();
-    if (cast_host) cast_host->show();
+    replay_host->show();
   }
   if (!rx::replay_at_wait(*player, kind, showing ? rx::kKeyWaitShowNs : 0)) throw rx::ReplayEnded{};
 }
@@ -343,22 +341,7 @@ int cast(const char* out_path) {
       return failed("cannot write " + rx::visible(out_path) + ": " + rx::visible(std::strerror(e)));
     }
   }
-  bool ok;
-  {
-    rx::CastHost host(out, !showing);
-    cast_host = &host;
-    rx::set_host(&host);
-    rx::set_wait_hook(replay_wait);
-    try {
-      rx::main();
-    } catch (const rx::ReplayEnded&) {
-    }
-    rx::set_wait_hook(nullptr);
-    host.present(rx::screen());
-    ok = host.finish();
-    rx::set_host(nullptr);
-    cast_host = nullptr;
-  }
+  bool ok = rx::cast_replay(out, *player, rx::main);
   const int e = errno;
   if (!to_stdout && std::fclose(out) != 0) ok = false;
   if (!ok)

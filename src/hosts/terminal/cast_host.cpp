@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "hosts/common/replay_pace.h"
+#include "hosts/common/replay_wait.h"
 #include "hosts/terminal/terminal_host.h"
+#include "platform/wait_hook.h"
 
 namespace rx {
 
@@ -123,6 +126,49 @@ void CastHost::event(const std::string& bytes) {
   }
   line += "\"]\n";
   if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) ok_ = false;
+}
+
+}  // namespace rx
+
+namespace rx {
+
+namespace {
+
+struct Casting {
+  rec::Player* player;
+  CastHost* host;
+  void (*also)(WaitKind kind);
+  bool showing;
+} casting;
+
+void cast_wait(WaitKind kind) {
+  Casting& c = casting;
+  if (!c.showing && c.player->at_start(waits_begun())) {
+    c.showing = true;
+    c.host->show();
+  }
+  if (!replay_at_wait(*c.player, kind, c.showing ? kKeyWaitShowNs : 0)) throw ReplayEnded{};
+  if (c.also) c.also(kind);
+}
+
+}  // namespace
+
+bool cast_replay(std::FILE* out, rec::Player& player, int (*game_main)(),
+                 void (*also)(WaitKind kind)) {
+  const bool from_start = player.at_start(1);
+  CastHost host(out, !from_start);
+  casting = {&player, &host, also, from_start};
+  set_host(&host);
+  set_wait_hook(cast_wait);
+  try {
+    game_main();
+  } catch (const ReplayEnded&) {
+  }
+  set_wait_hook(nullptr);
+  host.present(screen());
+  const bool ok = host.finish();
+  set_host(nullptr);
+  return ok;
 }
 
 }  // namespace rx

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <string>
 
+#include "hosts/common/recording.h"
 #include "hosts/terminal/glyph_map.h"
 #include "hosts/terminal/term_profile.h"
 #include "hosts/terminal/tty_writer.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/wait_hook.h"
 
 namespace rx {
 
@@ -56,5 +58,11 @@ class CastHost final : public Host {
   int cursor_x_ = 0;
   int cursor_y_ = 0;
 };
+
+// Replays player's recording from a fresh start of game_main into out, as fast as the game
+// runs: the whole run, or from the recording's start on. also, when given, runs at every
+// wait once the replay's step is done. Returns whether every write went out.
+bool cast_replay(std::FILE* out, rec::Player& player, int (*game_main)(),
+                 void (*also)(WaitKind kind) = nullptr);
 
 }  // namespace rx
