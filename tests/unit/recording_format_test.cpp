@@ -27,6 +27,26 @@ TEST(RecordingFormat, TextIsTheDocumentedLinesAndReadsBack) {
   EXPECT_EQ(p.recording, sample());
 }
 
+TEST(RecordingFormat, RunsOfTheSameLineAreWrittenAsRepeats) {
+  Recording r = sample();
+  // A cursor key tick after tick, then twice in one wait.
+  r.presses = {{3, 1, {'8', 0}}};
+  for (uint32_t w = 10; w <= 40; w += 3) r.presses.push_back({w, 2, {0, 77}});
+  r.presses.push_back({41, 2, {0, 72}});
+  r.presses.push_back({41, 2, {0, 72}});
+  r.end_wait = 50;
+  const std::string text = to_text(r);
+  EXPECT_EQ(text, kHead + "3 56\n7 0 77\n3 0 77\nrepeat 9\n1 0 72\n0 0 72\nend 9\n");
+  Parsed p = parse(text);
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.recording, r);
+  // A recorder's one line per press comes out the same.
+  std::string one_per_press = kHead + "3 56\n7 0 77\n";
+  for (int k = 0; k < 10; ++k) one_per_press += "3 0 77\n";
+  one_per_press += "1 0 72\n0 0 72\nend 9\n";
+  EXPECT_EQ(compact(one_per_press), text);
+}
+
 TEST(RecordingFormat, StartLineSaysWhereTheGameToWatchBegins) {
   Recording r = sample();
   r.start = 3;
@@ -102,6 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"counts past the bound in all", kHead + "9999999 27\n9999999 27\n",
             "line 4 is not a key press"},
         Bad{"start in the middle", kHead + "3 115\nstart 2\n", "line 4 is not a key press"},
+        Bad{"repeat of nothing", kHead + "repeat 2\n", "line 3 is not a key press"},
+        Bad{"repeat of none", kHead + "3 115\nrepeat 0\n", "line 4 is not a key press"},
+        Bad{"repeat past the waits' bound", kHead + "9999 27\nrepeat 1000\n",
+            "line 4 is not a key press"},
+        Bad{"repeat past the presses' bound", kHead + "1 27\nrepeat 262144\n",
+            "line 4 is not a key press"},
+        Bad{"more presses in one wait than the queue holds", kHead + "1 27\n0 27\nrepeat 14\n",
+            "line 5 is not a key press"},
         Bad{"start after the end", kHead + "start 50\n3 115\nend 1\n",
             "its start is after its end"},
         Bad{"a line after the end", kHead + "3 115\nend 1\n4 27\n", "line 5 comes after the end"},
@@ -162,6 +190,12 @@ TEST(RecordingPlayer, CutShortEndsABoundedNumberOfWaitsAfterItsLastPress) {
   Player play(r);
   for (uint32_t w = 1; w <= 41 + kCutShortWaits; ++w) ASSERT_FALSE(play.step(w, false).over) << w;
   EXPECT_TRUE(play.step(42 + kCutShortWaits, false).over);
+}
+
+TEST(RecordingFormat, AsManyPressesInOneWaitAsTheQueueHolds) {
+  Parsed p = parse(kHead + "1 27\n0 27\nrepeat 13\n");
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.recording.presses.size(), 15u);
 }
 
 TEST(RecordingWriter, LinesAreWhatParseReads) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/globals.h"
@@ -95,8 +94,17 @@ TEST(RecordingReplayCheck, ARecordingCutShortPlaysToItsLastPressThenStops) {
 namespace rx {
 namespace {
 
-// The closing note's figures: a whole game at speed 8 that reaches level 3, its recording's
-// size as a file and as a link. The game ends by the bot's losing its lives from level 3 on.
+// The closing note's figures: a game at speed 8 that reaches level 3 (the bot loses its lives
+// from there on) and a whole ten-level game, each recording's size as the recorder writes it
+// (a line per press), kept (runs as repeats) and as a link.
+std::string sized(const char* what, const std::string& text) {
+  const std::string kept = rec::compact(text);
+  const std::string link = rec::base64url_encode(kept);
+  std::printf("%s: %zu bytes as recorded, %zu kept, a link of %zu characters\n", what, text.size(),
+              kept.size(), link.size());
+  return kept;
+}
+
 TEST(RecordingSize, AGameAtSpeed8ToLevel3FitsInAFewKilobytes) {
   HeadlessHost host;
   host.set_time_limit(int64_t(3600) * 1000 * kMs);
@@ -112,19 +120,25 @@ TEST(RecordingSize, AGameAtSpeed8ToLevel3FitsInAFewKilobytes) {
   RunTrace trace;
   const std::string text = record_main(host, trace);
   ASSERT_TRUE(crashing) << "the game reached level 3";
-  const std::string link = rec::base64url_encode(text);
-  std::printf("a game at speed 8 to level 3: %zu bytes, a link of %zu characters\n", text.size(),
-              link.size());
-  RecordProperty("bytes", std::to_string(text.size()));
-  RecordProperty("link", std::to_string(link.size()));
-  EXPECT_LT(text.size(), 8u * 1024);
-  if (const char* out = std::getenv("RINGELIX_RECORDING_OUT")) {
-    FILE* f = std::fopen(out, "w");
-    ASSERT_TRUE(f);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-  }
-  Replayed replayed = replay_main(text);
+  const std::string kept = sized("a game at speed 8 to level 3", text);
+  RecordProperty("bytes", std::to_string(kept.size()));
+  EXPECT_LT(kept.size(), 2u * 1024);
+  Replayed replayed = replay_main(kept);
+  EXPECT_TRUE(replayed.trace == trace);
+}
+
+TEST(RecordingSize, AWholeTenLevelGameFitsInAFewKilobytes) {
+  HeadlessHost host;
+  host.set_time_limit(int64_t(4) * 3600 * 1000 * kMs);
+  Bot bot({.menu_keys = "s8\x1b"});
+  host.set_driver([&bot](HeadlessHost& h, HeadlessHost::Wait w) { bot(h, w); });
+  RunTrace trace;
+  const std::string text = record_main(host, trace);
+  ASSERT_EQ(bot.report().victories, 1);
+  const std::string kept = sized("a whole ten-level game at speed 8", text);
+  RecordProperty("bytes", std::to_string(kept.size()));
+  EXPECT_LT(kept.size(), 8u * 1024);
+  Replayed replayed = replay_main(kept);
   EXPECT_TRUE(replayed.trace == trace);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/keyboard.h"
 #include "platform/keys.h"
 
 namespace rx::rec {
@@ -12,6 +13,7 @@ constexpr std::string_view kMagic = "ringelix-recording ";
 constexpr std::string_view kProgram = "program ";
 constexpr std::string_view kStart = "start ";
 constexpr std::string_view kEnd = "end ";
+constexpr std::string_view kRepeat = "repeat ";
 
 // The scan codes of the keys the hosts decode (keys.h): Shift-Tab, F1 to F10, the cursor and
 // editing keys, F11 and F12, and the same with Alt.
@@ -130,6 +132,19 @@ Parsed parse(std::string_view bytes) {
 
   uint32_t wait = 0;
   bool first_entry = true;
+  uint32_t last_delta = 0;
+  int at_this_wait = 0;  // presses entered during `wait`
+  // One more press, d waits after the last; false past a bound.
+  auto add = [&](uint32_t d, const Press& like) {
+    if (d > kMaxWaits - wait || r.presses.size() >= kMaxPresses) return false;
+    at_this_wait = d == 0 ? at_this_wait + 1 : 1;
+    if (at_this_wait > kKeyQueueKeys) return false;
+    wait += d;
+    Press press = like;
+    press.wait = wait;
+    r.presses.push_back(press);
+    return true;
+  };
   while (next_line(line)) {
     if (r.ended) return failed("line " + std::to_string(line_no) + " comes after the end");
     if (!fields(line, f, n)) return bad_line(line_no);
@@ -146,20 +161,28 @@ Parsed parse(std::string_view bytes) {
       r.end_wait = wait + d;
       continue;
     }
+    if (n == 2 && f[0] == "repeat") {
+      uint32_t times = 0;
+      if (r.presses.empty() || !number(f[1], kMaxPresses, times) || times == 0)
+        return bad_line(line_no);
+      const Press like = r.presses.back();
+      for (uint32_t k = 0; k < times; ++k)
+        if (!add(last_delta, like)) return bad_line(line_no);
+      continue;
+    }
     Press press{};
     uint32_t c = 0;
     uint32_t s = 0;
-    if (n < 2 || !number(f[0], kMaxWaits - wait, d) || !number(f[1], 255, c) ||
+    if (n < 2 || !number(f[0], kMaxWaits, d) || !number(f[1], 255, c) ||
         (n == 3 && !number(f[2], 255, s)))
       return bad_line(line_no);
     press.n = uint8_t(n - 1);
     press.codes[0] = uint8_t(c);
     press.codes[1] = uint8_t(s);
     // Keys enter the queue only inside a wait: the first press comes after one at least.
-    if (!is_key_press(press.codes, press.n) || wait + d == 0) return bad_line(line_no);
-    wait += d;
-    press.wait = wait;
-    r.presses.push_back(press);
+    if (!is_key_press(press.codes, press.n) || wait + uint64_t(d) == 0 || !add(d, press))
+      return bad_line(line_no);
+    last_delta = d;
   }
   // Bytes after the end line are not a recording's, whole lines or not.
   if (r.ended && whole + 1 != bytes.size())
@@ -192,11 +215,34 @@ size_t end_line(char (&buf)[kMaxLine], uint32_t delta) {
 std::string to_text(const Recording& r) {
   char head[kMaxHeader];
   std::string out(head, header_text(head, r.program, r.start));
-  RecordingWriter w;
   char line[kMaxLine];
-  for (const Press& p : r.presses) out.append(line, w.press(line, p.wait, p.codes, p.n));
-  if (r.ended) out.append(line, w.end(line, r.end_wait));
+  uint32_t last = 0;
+  size_t k = 0;
+  while (k < r.presses.size()) {
+    const Press& p = r.presses[k];
+    const uint32_t d = p.wait - last;
+    out.append(line, press_line(line, d, p.codes, p.n));
+    // The presses after it with the same codes, each the same number of waits later.
+    size_t run = k + 1;
+    while (run < r.presses.size() && r.presses[run].n == p.n &&
+           r.presses[run].codes[0] == p.codes[0] && r.presses[run].codes[1] == p.codes[1] &&
+           r.presses[run].wait - r.presses[run - 1].wait == d)
+      ++run;
+    if (run - k > 1) {
+      out += kRepeat;
+      out += std::to_string(run - k - 1);
+      out += '\n';
+    }
+    last = r.presses[run - 1].wait;
+    k = run;
+  }
+  if (r.ended) out.append(line, end_line(line, r.end_wait - last));
   return out;
+}
+
+std::string compact(std::string_view text) {
+  Parsed p = parse(text);
+  return p.ok ? to_text(p.recording) : std::string(text);
 }
 
 size_t RecordingWriter::press(char (&buf)[kMaxLine], uint32_t wait, const uint8_t* codes, int n) {

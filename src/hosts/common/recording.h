@@ -11,13 +11,17 @@
 //   D C                       one line per press that entered the queue: D waits begun since
 //   D C S                     the previous press (since the start for the first), C its code,
 //                             and S the scan code after code 0
+//   repeat N                  the press line before it N times more, each D waits after the
+//                             last: a key held, a cursor key pressed tick after tick
 //   end D                     on a clean end: the waits from the last press to the program's
 //                             end
 //
 // Waits are numbered from 1 as they begin (every delay and every getch; waits_begun()). A
-// press that entered while wait N ran is replayed at the start of wait N. A file without its
-// end line was cut short (a crash, a signal, a full disk): it replays to its last whole line,
-// and a final line without its LF is dropped. A link carries the same bytes, base64url-coded
+// press that entered while wait N ran is replayed at the start of wait N; no more than the
+// key queue holds (kKeyQueueKeys) enter during one wait. A recorder writes one line per press
+// as it enters; to_text() writes runs of the same line as repeats, for a file or a link. A file
+// without its end line was cut short (a crash, a signal, a full disk): it replays to its last whole
+// line, and a final line without its LF is dropped. A link carries the same bytes, base64url-coded
 // without padding: ringelix.html#replay=...
 //
 // The API, for every host:
@@ -49,6 +53,7 @@ constexpr int kPlayNumber = 1;
 // Bounds on what is read: a larger file is refused, and so are counts past these.
 constexpr size_t kMaxBytes = 1 << 20;
 constexpr uint32_t kMaxWaits = 10'000'000;  // about six days of the fastest ticks
+constexpr uint32_t kMaxPresses = 262'144;   // as many as 1 MiB of press lines holds
 constexpr size_t kMaxVersionBytes = 32;     // of the program's version
 
 // The longest line a press or an end makes, with its LF.
@@ -90,8 +95,13 @@ struct Parsed {
 };
 Parsed parse(std::string_view bytes);
 
-// The whole file of a recording. program is written as it is: keep it to [0-9A-Za-z.+~-].
+// The whole file of a recording, runs of the same press line as repeats. program is written
+// as it is: keep it to [0-9A-Za-z.+~-].
 std::string to_text(const Recording& r);
+
+// A recording's text with its runs of the same press line as repeats; text that is not a
+// recording comes back as it is.
+std::string compact(std::string_view text);
 
 // Lines into buf, returning their length (0 when version is too long or has a blank).
 size_t header_text(char (&buf)[kMaxHeader], std::string_view version, uint32_t start = 0);

@@ -111,7 +111,7 @@ std::string RunRecording::game(uint32_t start, uint32_t end_wait) const {
   out += presses_;
   char line[rec::kMaxLine];
   out.append(line, rec::end_line(line, end_wait - writer_.last_wait()));
-  return out;
+  return rec::compact(out);
 }
 
 }  // namespace rx

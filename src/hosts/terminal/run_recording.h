@@ -31,8 +31,8 @@ class RunRecording {
   void end(uint32_t wait);
 
   // The run so far, for the game that began at wait start and ends at wait end_wait: the
-  // header with its start line, the presses up to now, and the end. Empty when the run
-  // has outgrown what a recording may hold.
+  // header with its start line, the presses up to now (runs of the same line as repeats),
+  // and the end. Empty when the run has outgrown what a recording may hold.
   std::string game(uint32_t start, uint32_t end_wait) const;
 
   // Why the file's recording stopped early, for after the farewell; "" when it did not.
