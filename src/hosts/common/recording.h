@@ -26,15 +26,17 @@
 //
 // The API, for every host:
 //   parse(bytes)         a Recording, or a one-line error (never more than kMaxBytes read)
-//   to_text(recording)   the file's bytes again
+//   to_text(recording)   the file's bytes again, runs as repeats; compact(text) the same
 //   header_text / press_line / end_line
 //                        the lines one at a time, into a caller's buffer, for a recorder
 //                        that writes each as it happens (RecordingWriter does the counting)
 //   Player               at the start of each wait, the presses to push then, and when the
-//                        replay is over
+//                        replay is over; replay_at_wait() (replay_wait.h) does a wait's step
 //   base64url_encode / base64url_decode
 //                        the link form
-// The replay's pace and its controls are in replay_pace.h.
+// The platform counts the waits (waits_begun(), wait_hook.h) and tells each press as it
+// enters the queue (set_press_tap(), keyboard.h): a recorder hangs on both. The replay's pace
+// and its controls are in replay_pace.h; its pause is the hold GameClock::paused.
 #pragma once
 
 #include <cstddef>
