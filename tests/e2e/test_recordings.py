@@ -285,7 +285,8 @@ class RefusedBeforeTheTerminal(unittest.TestCase):
                 r = run_without_terminal(*args)
                 self.assertEqual(r.returncode, 2)
                 self.assertEqual(r.stderr.decode().splitlines(),
-                                 ["ringelix: " + said, "Try 'ringelix --help' for more information."])
+                                 ["ringelix: " + said,
+                                  "Try 'ringelix --help' for more information."])
         self.assertTrue(re.search("--record FILE", run_without_terminal("--help").stdout.decode()))
 
 
