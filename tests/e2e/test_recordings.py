@@ -9,6 +9,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -173,6 +174,34 @@ class RecordingsInTmux(unittest.TestCase):
             t.start("asciinema cat %s" % shlex.quote(cast))
             self.assertEqual(t.wait_exit(20), 0)
             t.wait_text("Adios, Amigo!")
+
+
+class CutShort(unittest.TestCase):
+    def test_a_run_ended_by_a_signal_leaves_whole_lines_that_replay(self):
+        with tmuxlib.Tmux() as t:
+            rec = os.path.join(t.tmpdir, "cut.rec")
+            pid_file = os.path.join(t.tmpdir, "pid")
+            t.start("sh -c %s" % shlex.quote("echo $$ > %s; exec %s --record %s"
+                                             % (shlex.quote(pid_file), GAME, shlex.quote(rec))))
+            t.wait_for(menu_shown, 10, "the menu")
+            t.literal("8")
+            t.wait_for(lambda ls: box_row(ls, 12) == LIFE_LOST, 20, "the life-lost box")
+            t.literal(" ")
+            t.wait_for(lambda ls: "Leben 2" in ls[24] and box_row(ls, 12) != LIFE_LOST, 20,
+                       "play on")
+            with open(pid_file) as f:
+                os.kill(int(f.read()), signal.SIGTERM)
+            self.assertEqual(t.wait_exit(10), 128 + signal.SIGTERM)
+            text = read(rec)
+            r = subprocess.run([tmuxlib.build_path("tests", "replay_headless"), rec],
+                               capture_output=True, text=True, timeout=60)
+        self.assertTrue(text.endswith("\n"), "whole lines only")
+        self.assertNotIn("\nend ", text, "no end: the run did not end cleanly")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.split("\n")
+        # Replayed to its last press, the box answered, and over at the next box.
+        self.assertEqual(sum(1 for line in out if line.startswith("screen ")), 2)
+        self.assertRegex(out[-2], r"^waits \d+ over$")
 
 
 def bytes_of_a_lost_game(command, term):
