@@ -132,8 +132,7 @@ int show_scores() {
 // The run's recording: every press as it enters the key queue. A game that ends among the
 // best scores is kept with the run up to its end, from the wait at which it began.
 std::optional<rx::RunRecording> recording;
-uint32_t game_start = 0;   // the wait at which the game in play began
-int16_t level_before = 0;  // the level at the wait before: a game begins from kQuit or kGameOver
+rx::scores::GameStart game_start;
 
 void note_press(const uint8_t* codes, int n) {
   recording->press(rx::waits_begun(), codes, n);
@@ -145,13 +144,10 @@ rx::scores::GameWatch watch;
 std::optional<rx::scores::TerminalScores> kept_scores;
 
 void at_wait(rx::WaitKind kind) {
-  const bool playing = rx::level >= rx::kFirstLevel && rx::level <= rx::kLastLevel;
-  if (playing && (level_before == rx::kQuit || level_before == rx::kGameOver))
-    game_start = rx::waits_begun();
-  level_before = rx::level;
+  game_start.at_wait(rx::level, rx::waits_begun());
   if (auto end = watch.at_wait(kind, rx::level, rx::points, rx::speedlevel))
     kept_scores->game_ended(*end, std::time(nullptr),
-                            recording->game(game_start, rx::waits_begun()));
+                            recording->game(game_start.wait(), rx::waits_begun()));
 }
 
 // A replay on the terminal: the player's presses at their waits, the earlier games of a

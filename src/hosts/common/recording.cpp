@@ -255,6 +255,27 @@ size_t RecordingWriter::end(char (&buf)[kMaxLine], uint32_t wait) {
   return end_line(buf, wait - last_);
 }
 
+RunLog::RunLog(std::string version, size_t reserve) : version_(std::move(version)) {
+  presses_.reserve(reserve);
+}
+
+size_t RunLog::press(char (&buf)[kMaxLine], uint32_t wait, const uint8_t* codes, int n) {
+  const size_t len = writer_.press(buf, wait, codes, n);
+  if (!overflowed_ && presses_.size() + len + kMaxHeader + kMaxLine > kMaxBytes) overflowed_ = true;
+  if (!overflowed_) presses_.append(buf, len);
+  return len;
+}
+
+std::string RunLog::game(uint32_t start, uint32_t end_wait) const {
+  if (overflowed_) return "";
+  char head[kMaxHeader];
+  std::string out(head, header_text(head, version_, start));
+  out += presses_;
+  char line[kMaxLine];
+  out.append(line, end_line(line, end_wait - writer_.last_wait()));
+  return compact(out);
+}
+
 Player::Step Player::step(uint32_t wait, bool key_wait) {
   Step s;
   const std::vector<Press>& ps = r_.presses;

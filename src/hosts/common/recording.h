@@ -32,6 +32,8 @@
 //                        that writes each as it happens (RecordingWriter does the counting)
 //   Player               at the start of each wait, the presses to push then, and when the
 //                        replay is over; replay_at_wait() (replay_wait.h) does a wait's step
+//   RunLog               the run kept in memory as it is played, and a game of it as a
+//                        recording
 //   base64url_encode / base64url_decode
 //                        the link form
 // The platform counts the waits (waits_begun(), wait_hook.h) and tells each press as it
@@ -122,6 +124,34 @@ class RecordingWriter {
 
  private:
   uint32_t last_ = 0;  // the wait of the last press, 0 before the first
+};
+
+// The run's presses as they enter the queue, kept in memory as their lines: the run up to a
+// game's end, from the wait the game began, as a recording of that game (the best scores', a
+// link after a game). Allocates only when it outgrows its reserve; past what a recording may
+// hold it keeps no more, and gives no game.
+class RunLog {
+ public:
+  // version: the program's, for the header; reserve: bytes of press lines kept ready.
+  explicit RunLog(std::string version, size_t reserve = 64 * 1024);
+
+  // A press entered the queue during wait `wait`: its line, into buf as well, for a file
+  // that writes it as it happens. Returns the line's length.
+  size_t press(char (&buf)[kMaxLine], uint32_t wait, const uint8_t* codes, int n);
+  // The end line for a run that ends during wait `wait`.
+  size_t end(char (&buf)[kMaxLine], uint32_t wait) { return writer_.end(buf, wait); }
+
+  // The game that began at wait start (0: the whole run) and ends at wait end_wait: the
+  // header with its start line, the presses so far (runs as repeats) and the end. Empty when
+  // the run has outgrown what a recording may hold.
+  std::string game(uint32_t start, uint32_t end_wait) const;
+  const std::string& version() const { return version_; }
+
+ private:
+  std::string version_;
+  std::string presses_;  // the press lines, one per press
+  bool overflowed_ = false;
+  RecordingWriter writer_;
 };
 
 // Plays a recording back: the host calls step() at the start of every wait (from its wait

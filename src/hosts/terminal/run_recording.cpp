@@ -12,15 +12,9 @@
 
 namespace rx {
 
-namespace {
-// A whole ten-level game takes a few KB: the presses of a long evening's run fit without a
-// reallocation while playing.
-constexpr size_t kPressReserve = 64 * 1024;
-}  // namespace
-
-RunRecording::RunRecording(std::string version) : version_(std::move(version)) {
-  presses_.reserve(kPressReserve);
-}
+// A whole ten-level game takes a few KB: the presses of a long evening's run fit in the
+// log's reserve, without an allocation while playing.
+RunRecording::RunRecording(std::string version) : log_(std::move(version)) {}
 
 RunRecording::~RunRecording() {
   if (fd_ >= 0) close(fd_);
@@ -54,7 +48,7 @@ std::string RunRecording::open_file(const std::string& path, bool force) {
     size_limit_ = uint64_t(lim.rlim_cur);
   fd_ = fd;
   char head[rec::kMaxHeader];
-  write_line(head, rec::header_text(head, version_));
+  write_line(head, rec::header_text(head, log_.version()));
   if (fd_ < 0) return "cannot record to " + shown + ": " + problem_;
   return "";
 }
@@ -85,33 +79,16 @@ void RunRecording::write_line(const char* line, size_t n) {
 
 void RunRecording::press(uint32_t wait, const uint8_t* codes, int n) {
   char line[rec::kMaxLine];
-  const size_t len = writer_.press(line, wait, codes, n);
-  if (!overflowed_) {
-    if (presses_.size() + len + rec::kMaxHeader + rec::kMaxLine > rec::kMaxBytes)
-      overflowed_ = true;
-    else
-      presses_.append(line, len);
-  }
-  write_line(line, len);
+  write_line(line, log_.press(line, wait, codes, n));
 }
 
 void RunRecording::end(uint32_t wait) {
   char line[rec::kMaxLine];
-  write_line(line, writer_.end(line, wait));
+  write_line(line, log_.end(line, wait));
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
   }
-}
-
-std::string RunRecording::game(uint32_t start, uint32_t end_wait) const {
-  if (overflowed_) return "";
-  char head[rec::kMaxHeader];
-  std::string out(head, rec::header_text(head, version_, start));
-  out += presses_;
-  char line[rec::kMaxLine];
-  out.append(line, rec::end_line(line, end_wait - writer_.last_wait()));
-  return rec::compact(out);
 }
 
 }  // namespace rx

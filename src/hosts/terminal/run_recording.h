@@ -1,8 +1,8 @@
 // The recording of the program's run on the terminal: every press that enters the key queue
-// as a line of the recording format (hosts/common/recording.h), kept in memory for the best
-// scores' recordings and, with --record, written to a file as it happens, each line with one
-// write(2), so that a crash, a signal or a full disk leaves whole lines only. A write that
-// fails or falls short stops the file's recording; the run plays on.
+// as a line of the recording format (hosts/common/recording.h), kept in memory (RunLog) for
+// the best scores' recordings and, with --record, written to a file as it happens, each line
+// with one write(2), so that a crash, a signal or a full disk leaves whole lines only. A
+// write that fails or falls short stops the file's recording; the run plays on.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,7 @@ class RunRecording {
   // The run so far, for the game that began at wait start and ends at wait end_wait: the
   // header with its start line, the presses up to now (runs of the same line as repeats),
   // and the end. Empty when the run has outgrown what a recording may hold.
-  std::string game(uint32_t start, uint32_t end_wait) const;
+  std::string game(uint32_t start, uint32_t end_wait) const { return log_.game(start, end_wait); }
 
   // Why the file's recording stopped early, for after the farewell; "" when it did not.
   const std::string& problem() const { return problem_; }
@@ -41,10 +41,7 @@ class RunRecording {
  private:
   void write_line(const char* line, size_t n);
 
-  std::string version_;
-  std::string presses_;  // the press lines of the run, as written
-  bool overflowed_ = false;
-  rec::RecordingWriter writer_;
+  rec::RunLog log_;
   int fd_ = -1;
   std::string path_;
   uint64_t written_ = 0;
