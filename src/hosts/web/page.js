@@ -68,6 +68,7 @@ class RxPage {
     this.hold('hidden', document.visibilityState === 'hidden');
     this.touch = new RxTouch((key, repeat) => this.key(key, repeat), () => this.announcer.boxWaits());
     this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true));
+    this.replay = new RxReplay(this);
     this.setMuted(this.muted);
 
     window.addEventListener('keydown', (e) => this.onKey(e));
@@ -248,8 +249,36 @@ class RxPage {
     this.reveal('start', false);
     this.reveal('farewell', false);
     this.reveal('screen', true);
+    this.replayed = this.replay.take();
     if (this.holds.size > 0) this.push(RX_EVENT_HIDDEN, 0);
     Module.callMain([]);
+  }
+
+  // The program left where it waits, never to wake: a replay stopped or played to its end.
+  abandon() {
+    if (this.phase !== 'running') return;
+    this.disarm();
+    this.sleeper = null;
+    this.phase = 'ended';
+    if (this.speaker) this.speaker.tone(performance.now(), 0, performance.now());
+    this.pending = null;
+  }
+
+  // A recording to play: at once where the program can start, else at the start's gesture.
+  startReplay() {
+    if (this.phase === 'loading' || (this.phase === 'ready' && !this.gestured)) {
+      rxElement('start').textContent = 'press a key or click to watch the recording';
+      return;
+    }
+    this.startNormal();
+  }
+
+  // The program started anew, whatever it was doing.
+  startNormal() {
+    if (this.phase === 'loading') return;
+    this.abandon();
+    if (this.phase === 'ended') this.restart();
+    else if (this.phase === 'ready') this.gesture(null);
   }
 
   // The program starts on the gesture, without waiting the audio's round trip to start; the
@@ -310,6 +339,7 @@ class RxPage {
       if (!repeat) this.hold('focus', false);
       return true;
     }
+    if (this.replay.playing) return this.replay.control(key, repeat);
     if (RX_SCAN[key] !== undefined) this.push(RX_EVENT_SCAN, RX_SCAN[key]);
     else if (RX_CONTROL[key] !== undefined) this.push(RX_EVENT_CHAR, RX_CONTROL[key]);
     else if (key.length === 1) this.push(RX_EVENT_CHAR, key.charCodeAt(0));
@@ -324,6 +354,8 @@ class RxPage {
     if (RX_BROWSER_KEYS.test(e.key)) return;
     // A page button reached with Tab works as a button.
     if (e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
+    // The shown link is for selecting and copying.
+    if (e.target instanceof HTMLInputElement) return;
     if (this.phase !== 'running') {
       if (!e.repeat) this.gesture(e);
       return;
@@ -332,7 +364,8 @@ class RxPage {
   }
 
   onTool(e) {
-    return e.target instanceof Element && e.target.closest('#tools') !== null;
+    return e.target instanceof Element &&
+      e.target.closest('#tools, #link-box, button, input') !== null;
   }
 
   onPointer(e) {
@@ -415,6 +448,7 @@ class RxPage {
     this.announcer.say(rxElement('farewell').textContent.trim().replace(/\s+/g, ' '));
     rxElement('paused').hidden = true;
     this.holds.delete('focus');
+    this.replay.ended('end');
   }
 }
 

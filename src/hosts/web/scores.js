@@ -92,6 +92,9 @@ class RxScoreBoard {
     this.said = panel.querySelector('#scores-said');
     this.note = panel.querySelector('#scores-note');
     this.noted = false;
+    // The recordings beside the table: the buttons of a row, and the game just kept.
+    this.rowTools = () => null;
+    this.onKept = () => {};
     this.table = this.read() || new RxScoreTable();
     this.render();
     // Another tab's game changed the table.
@@ -165,6 +168,7 @@ class RxScoreBoard {
         this.cannotKeep(e);
       }
     }
+    this.onKept(r, table);
     this.render();
     const name = RX_SCORES.speedNames[speed - 1];
     this.said.textContent = rank ?
@@ -195,6 +199,8 @@ class RxScoreBoard {
         const date = `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ` +
           `${pad(d.getHours())}:${pad(d.getMinutes())}`;
         for (const v of [k + 1, r.points, r.level, date]) row.insertCell().textContent = v;
+        const tools = this.rowTools(r);
+        if (tools) row.insertCell().append(tools);
         if (r === this.table.last) {
           row.className = 'last';
           row.setAttribute('aria-current', 'true');
