@@ -273,6 +273,14 @@ class RxPage {
     this.startNormal();
   }
 
+  // The program would not play its recording: the start screen as before a first start.
+  refused() {
+    this.phase = 'ended';
+    this.reveal('screen', false);
+    rxElement('start').textContent = 'press a key or click to start';
+    this.reveal('start', true);
+  }
+
   // The program started anew, whatever it was doing.
   startNormal() {
     if (this.phase === 'loading') return;
@@ -339,12 +347,12 @@ class RxPage {
       if (!repeat) this.hold('focus', false);
       return true;
     }
-    if (this.replay.playing) return this.replay.control(key, repeat);
+    if (this.replay.playing) key = this.replay.keyOf(key);
     if (RX_SCAN[key] !== undefined) this.push(RX_EVENT_SCAN, RX_SCAN[key]);
     else if (RX_CONTROL[key] !== undefined) this.push(RX_EVENT_CHAR, RX_CONTROL[key]);
     else if (key.length === 1) this.push(RX_EVENT_CHAR, key.charCodeAt(0));
     else return false;
-    this.announcer.key(key);
+    if (!this.replay.playing) this.announcer.key(key);
     return true;
   }
 

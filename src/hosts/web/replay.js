@@ -10,12 +10,7 @@ const RX_REPLAY = {
   version: 1,
   // The program refuses larger ones; a link or a file this size is not read at all.
   maxBytes: 1 << 20,
-  // The paces, as powers of two: 1/4x to 16x.
-  slowest: -2,
-  fastest: 4,
 };
-// What the page sends the program while it plays a recording.
-const RX_EVENT_PAUSE = 5, RX_EVENT_PACE = 6;
 
 // Bytes as base64url, without padding, and back; null for text that is not base64url.
 function rxToBase64url(bytes) {
@@ -100,17 +95,15 @@ class RxReplay {
     this.run = []; // the bytes the program has recorded in this run, in chunks
     this.gameBytes = null; // the recording of the game that ended last
     this.lastGame = null; // and its bytes once the table has it
-    this.next = null; // the recording to play at the next start
-    this.playing = false; // the program plays a recording
-    this.paused = false;
-    this.pace = 0; // as a power of two
+    this.next = null; // the recording to play at the next start: {bytes, what}
+    this.playing = null; // and the one the program plays
 
     this.bar = rxElement('replay');
     this.own = rxElement('replay-own');
-    rxElement('replay-pause').addEventListener('click', () => this.control(' '));
-    rxElement('replay-slower').addEventListener('click', () => this.control('-'));
-    rxElement('replay-faster').addEventListener('click', () => this.control('+'));
-    rxElement('replay-stop').addEventListener('click', () => this.control('Escape'));
+    // The banner's buttons are the replay's keys.
+    const keys = {'replay-pause': ' ', 'replay-slower': '-', 'replay-faster': '+',
+                  'replay-stop': 'Escape'};
+    for (const id in keys) rxElement(id).addEventListener('click', () => this.page.key(keys[id]));
     this.own.addEventListener('click', () => this.playYourself());
 
     const file = rxElement('open-file');
@@ -185,9 +178,7 @@ class RxReplay {
   take() {
     const next = this.next;
     this.next = null;
-    this.playing = next !== null;
-    this.paused = false;
-    this.pace = 0;
+    this.playing = next;
     this.run = [];
     this.showBar(next);
     return next;
@@ -201,46 +192,27 @@ class RxReplay {
     this.own.hidden = true;
     for (const id of ['replay-pause', 'replay-slower', 'replay-faster', 'replay-stop'])
       this.reveal(id, true);
-    this.showPace();
   }
 
-  showPace() {
+  // The program's word on the replay's pause and pace.
+  state(paused, pace) {
     const pause = rxElement('replay-pause');
-    pause.textContent = this.paused ? 'Go on' : 'Pause';
-    pause.setAttribute('aria-pressed', String(this.paused));
-    rxElement('replay-pace').textContent = this.pace >= 0 ? (1 << this.pace) + 'x' :
-      '1/' + (1 << -this.pace) + 'x';
+    pause.textContent = paused ? 'Go on' : 'Pause';
+    pause.setAttribute('aria-pressed', String(Boolean(paused)));
+    rxElement('replay-pace').textContent = pace;
   }
 
-  // A key while the program plays a recording: the replay's, never the game's.
-  control(key, repeat) {
-    if (!this.playing) return true;
-    if (key === ' ' || key === 'Enter') {
-      if (repeat) return true;
-      this.paused = !this.paused;
-      this.page.push(RX_EVENT_PAUSE, this.paused ? 1 : 0);
-    } else if (key === '+' || key === '-') {
-      const pace = Math.max(RX_REPLAY.slowest, Math.min(RX_REPLAY.fastest,
-                                                        this.pace + (key === '+' ? 1 : -1)));
-      if (pace === this.pace) return true;
-      this.pace = pace;
-      this.page.push(RX_EVENT_PACE, pace - RX_REPLAY.slowest);
-    } else if (key === 'Escape') {
-      if (!repeat) this.ended('stopped');
-      return true;
-    } else {
-      return key.length === 1 || key.startsWith('Arrow');
-    }
-    this.showPace();
-    return true;
+  // A key while the program plays a recording goes to the replay, never to the game: Space
+  // pauses, and so does Enter, which the on-screen keys and a gamepad's A give.
+  keyOf(key) {
+    return key === 'Enter' ? ' ' : key;
   }
 
   // The recording has played to its end, or was stopped: the program is left where it is,
   // and "play it yourself" starts a normal one.
   ended(how) {
     if (!this.playing) return;
-    this.playing = false;
-    this.paused = false;
+    this.playing = null;
     this.page.abandon();
     for (const id of ['replay-pause', 'replay-slower', 'replay-faster', 'replay-stop'])
       this.reveal(id, false);
@@ -261,19 +233,25 @@ class RxReplay {
 
   // The program would not play the recording: it says why in one line.
   refused(why) {
-    this.playing = false;
+    this.playing = null;
     this.reveal('replay', false);
     this.reveal('open', true);
-    this.notice('Not played: ' + why);
+    this.notice('Not played: ' + why + '.');
+    this.page.refused();
   }
 
-  record(bytes) {
-    if (!this.playing) this.run.push(bytes);
+  // A line of the run's recording.
+  record(line) {
+    this.run.push(line);
   }
 
-  // The recording of a game that has just ended, told before the game's score.
-  gameRecorded(bytes) {
-    this.gameBytes = this.playing ? null : bytes;
+  // The recording of a game that has just ended, told before the game's score: its own
+  // header, the run's presses, its end.
+  gameRecorded(head, tail) {
+    const parts = [head, ...this.run.slice(1), tail];
+    const bytes = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    parts.reduce((at, p) => { bytes.set(p, at); return at + p.length; }, 0);
+    this.gameBytes = bytes;
   }
 
   // The score board has the game's record r; kept is whether the table keeps it.
