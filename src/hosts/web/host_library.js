@@ -19,6 +19,7 @@ mergeInto(LibraryManager.library, {
   },
   rx_page_replay_size: function () { return rxPage.replay.playing ? rxPage.replay.playing.bytes.length : 0; },
   rx_page_replay_copy: function (dst) { HEAPU8.set(rxPage.replay.playing.bytes, dst); },
+  rx_page_replay_whole: function () { return rxPage.replay.playing.whole ? 1 : 0; },
   rx_page_replay_refused: function (why) { rxPage.replay.refused(UTF8ToString(why)); },
   rx_page_replay_state: function (paused, pace) { rxPage.replay.state(paused, UTF8ToString(pace)); },
   rx_page_replay_over: function (stopped) { rxPage.replay.ended(stopped ? 'stopped' : 'end'); },

@@ -58,6 +58,9 @@ void rx_page_game_recorded(const char* head, size_t head_n, const char* tail, si
 // The bytes of the recording the page wants played, 0 for a normal run; copied into dst.
 size_t rx_page_replay_size();
 void rx_page_replay_copy(char* dst);
+// Whether the recording must be whole, with its end: a link's is; a file cut short by a
+// crash plays to its last whole line.
+int rx_page_replay_whole();
 // The recording is not played: why, in one line.
 void rx_page_replay_refused(const char* why);
 // The replay's pause and pace ("1/4x" ... "16x"), at its start and on each change.

@@ -154,7 +154,7 @@ class RxReplay {
     // Played once: a reload or the way back does not play it again by surprise.
     history.replaceState(null, '', location.pathname + location.search);
     if (found.error) this.notice('Not played: ' + found.error + '.');
-    else this.watch(found.bytes, 'the recording in the link');
+    else this.watch(found.bytes, 'the recording in the link', true);
   }
 
   openFile(file) {
@@ -166,9 +166,10 @@ class RxReplay {
                             () => this.notice('Not played: ' + file.name + ' cannot be read.'));
   }
 
-  // Plays bytes at once when the program can start, or at the start screen's gesture.
-  watch(bytes, what) {
-    this.next = {bytes, what};
+  // Plays bytes at once when the program can start, or at the start screen's gesture;
+  // whole: they must hold the recording's end, as a link's do.
+  watch(bytes, what, whole = false) {
+    this.next = {bytes, what, whole};
     this.page.startReplay();
   }
 
@@ -185,10 +186,13 @@ class RxReplay {
   }
 
   showBar(next) {
+    rxElement('tools').classList.toggle('replaying', next !== null);
     this.reveal('replay', next !== null);
     this.reveal('open', next === null);
     if (!next) return;
-    rxElement('replay-what').textContent = 'Recording: ' + next.what;
+    const label = rxElement('replay-what');
+    label.textContent = 'Recording';
+    label.title = 'A recording: ' + next.what;
     this.own.hidden = true;
     for (const id of ['replay-pause', 'replay-slower', 'replay-faster', 'replay-stop'])
       this.reveal(id, true);
@@ -217,15 +221,16 @@ class RxReplay {
     for (const id of ['replay-pause', 'replay-slower', 'replay-faster', 'replay-stop'])
       this.reveal(id, false);
     rxElement('replay-pace').textContent = '';
-    rxElement('replay-what').textContent = how === 'stopped' ? 'Recording stopped.' :
-      'End of the recording.';
+    rxElement('replay-what').textContent = how === 'stopped' ? 'Stopped' : 'Ended';
     this.own.hidden = false;
     rxElement('start').textContent = 'press a key or click to play it yourself';
-    this.page.announcer.say(rxElement('replay-what').textContent);
+    this.page.announcer.say(how === 'stopped' ? 'The recording stopped.' :
+      'The end of the recording.');
   }
 
   playYourself() {
     this.next = null;
+    rxElement('tools').classList.remove('replaying');
     this.reveal('replay', false);
     this.reveal('open', true);
     this.page.startNormal();
@@ -234,6 +239,7 @@ class RxReplay {
   // The program would not play the recording: it says why in one line.
   refused(why) {
     this.playing = null;
+    rxElement('tools').classList.remove('replaying');
     this.reveal('replay', false);
     this.reveal('open', true);
     this.notice('Not played: ' + why + '.');
@@ -322,7 +328,7 @@ class RxReplay {
       b.addEventListener('click', act);
       cell.append(b);
     };
-    button('Watch', () => this.watch(bytes(), what));
+    button('Watch', () => this.watch(bytes(), what, true));
     button('Share', () => this.share(bytes()));
     return cell;
   }

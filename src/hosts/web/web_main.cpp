@@ -56,6 +56,10 @@ bool take_replay() {
     rx_page_replay_refused(parsed.error.c_str());
     return false;
   }
+  if (!parsed.recording.ended && rx_page_replay_whole()) {
+    rx_page_replay_refused("the recording in this link is cut short");
+    return false;
+  }
   static rx::rec::Player played(std::move(parsed.recording));
   player = &played;
   return true;
