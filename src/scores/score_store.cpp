@@ -250,7 +250,8 @@ Found look(const Place& place, int kept_per_speed) {
   return found;
 }
 
-Kept keep(const Place& place, const Record& r, int kept_per_speed, int lock_wait_ms) {
+Kept keep(const Place& place, const Record& r, int kept_per_speed, int lock_wait_ms,
+          const Beside& beside) {
   Kept kept;
   if (place.dir.empty()) {
     kept.problem = place.problem;
@@ -301,6 +302,7 @@ Kept keep(const Place& place, const Record& r, int kept_per_speed, int lock_wait
     return kept;
   }
   kept.ok = true;
+  if (beside && kept.rank > 0) beside(dir.fd, found.table);
   return kept;
 }
 

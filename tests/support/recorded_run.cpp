@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/globals.h"
+#include "hosts/common/replay_wait.h"
 #include "platform/model.h"
 #include "platform/wait_hook.h"
 #include "ui/menu.h"
@@ -37,9 +38,7 @@ void record_wait(WaitKind) {
 
 void replay_wait(WaitKind kind) {
   trace_wait();
-  rec::Player::Step s = player->step(waits_begun(), kind == WaitKind::key && queued_codes() == 0);
-  if (s.over) throw ReplayOver();
-  for (int k = 0; k < s.n; ++k) push_key(s.presses[k].codes, s.presses[k].n);
+  if (!replay_at_wait(*player, kind, 0)) throw ReplayOver();
 }
 
 void finish(HeadlessHost& host, RunTrace& trace) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "core/globals.h"
 #include "hosts/common/recording.h"
 #include "support/bot.h"
 #include "support/recorded_run.h"
@@ -84,6 +87,45 @@ TEST(RecordingReplayCheck, ARecordingCutShortPlaysToItsLastPressThenStops) {
     return std::vector<uint64_t>(s.begin(), s.begin() + last);
   };
   EXPECT_EQ(until_last(replayed.trace.screens), until_last(run.trace.screens));
+}
+
+}  // namespace
+}  // namespace rx
+
+namespace rx {
+namespace {
+
+// The closing note's figures: a whole game at speed 8 that reaches level 3, its recording's
+// size as a file and as a link. The game ends by the bot's losing its lives from level 3 on.
+TEST(RecordingSize, AGameAtSpeed8ToLevel3FitsInAFewKilobytes) {
+  HeadlessHost host;
+  host.set_time_limit(int64_t(3600) * 1000 * kMs);
+  Bot bot({.menu_keys = "8\x1b"});
+  bool crashing = false;
+  host.set_driver([&](HeadlessHost& h, HeadlessHost::Wait w) {
+    if (!crashing && level == 3) {
+      crashing = true;
+      bot = Bot({.crash = true, .answers = "n", .menu_keys = "\x1b"});
+    }
+    bot(h, w);
+  });
+  RunTrace trace;
+  const std::string text = record_main(host, trace);
+  ASSERT_TRUE(crashing) << "the game reached level 3";
+  const std::string link = rec::base64url_encode(text);
+  std::printf("a game at speed 8 to level 3: %zu bytes, a link of %zu characters\n", text.size(),
+              link.size());
+  RecordProperty("bytes", std::to_string(text.size()));
+  RecordProperty("link", std::to_string(link.size()));
+  EXPECT_LT(text.size(), 8u * 1024);
+  if (const char* out = std::getenv("RINGELIX_RECORDING_OUT")) {
+    FILE* f = std::fopen(out, "w");
+    ASSERT_TRUE(f);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  Replayed replayed = replay_main(text);
+  EXPECT_TRUE(replayed.trace == trace);
 }
 
 }  // namespace

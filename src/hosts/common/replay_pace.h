@@ -47,6 +47,13 @@ class ReplayPace {
     return base_host_ + d * (int64_t(1) << -shift_);
   }
 
+  // From host time t on, the game's clock reads game_t at t and runs on at the pace: after
+  // a stretch the game ran on a clock of its own (a fast-forward).
+  void set(int64_t t, int64_t game_t) {
+    base_host_ = t;
+    base_game_ = game_t;
+  }
+
   // The pace as a power of two: 0 is 1x.
   int shift() const { return shift_; }
   // Doubles (+1) or halves (-1) the pace from host time t on; returns whether it changed.

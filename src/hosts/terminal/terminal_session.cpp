@@ -115,7 +115,7 @@ termios program_mode(termios mode) {
   return mode;
 }
 
-int run_on_terminal(int (*game_main)()) {
+int run_on_terminal(int (*game_main)(), void (*ready)(TerminalHost& host)) {
   std::setlocale(LC_ALL, "");
   const bool utf8 = locale_is_utf8();
 
@@ -163,7 +163,10 @@ int run_on_terminal(int (*game_main)()) {
     host.emplace(tty, utf8, std::move(profile), std::move(modes), start, program_mode(start),
                  tones);
     set_host(&*host);
+    if (ready) ready(*host);
     status = game_main();
+  } catch (const ReplayEnded&) {
+    status = 0;
   } catch (...) {
     teardown::run();
     throw;
