@@ -255,7 +255,11 @@ class RxReplay {
   // header, the run's presses, its end.
   gameRecorded(head, tail) {
     const parts = [head, ...this.run.slice(1), tail];
-    const bytes = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    const size = parts.reduce((n, p) => n + p.length, 0);
+    // A run longer than a recording may be: the game is kept without one.
+    this.gameBytes = null;
+    if (size > RX_REPLAY.maxBytes) return;
+    const bytes = new Uint8Array(size);
     parts.reduce((at, p) => { bytes.set(p, at); return at + p.length; }, 0);
     this.gameBytes = bytes;
   }

@@ -5,6 +5,7 @@
 
 #include "hosts/common/cp437.h"
 #include "hosts/common/recording.h"
+#include "hosts/common/replay_wait.h"
 #include "hosts/web/page.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -43,12 +44,12 @@ WebHost::WebHost() {
 int64_t WebHost::now_ns() {
   if (!player_) return clock_.game_ns(real_now());
   if (unseen_) return unseen_ns_;
-  return pace_.game_ns(clock_.game_ns(real_now())) + offset_ns_;
+  return pace_.game_ns(clock_.game_ns(real_now()));
 }
 
 int64_t WebHost::real_ns(int64_t t) const {
   if (!player_) return clock_.real_ns(t);
-  return clock_.real_ns(pace_.host_ns(t - offset_ns_));
+  return clock_.real_ns(pace_.host_ns(t));
 }
 
 void WebHost::tone(int64_t t_ns, uint16_t divisor) {
@@ -149,7 +150,6 @@ void WebHost::play(rec::Player* player) {
   pace_ = ReplayPace{};
   unseen_ = !player->at_start(1);
   unseen_ns_ = 0;
-  offset_ns_ = 0;
   tell_replay_state();
 }
 
@@ -159,17 +159,11 @@ void WebHost::replay_step(WaitKind kind) {
     // The game worth watching begins: the game's clock goes on from where the unseen part
     // left it, at the page's pace.
     unseen_ = false;
-    offset_ns_ = unseen_ns_ - pace_.game_ns(clock_.game_ns(real_now()));
+    pace_.set(clock_.game_ns(real_now()), unseen_ns_);
     if (divisor_) rx_page_tone(rx_page_now_ms(), divisor_);
     present(screen());
   }
-  const bool key_wait = kind == WaitKind::key && queued_codes() == 0;
-  const rec::Player::Step step = player_->step(wait, key_wait);
-  if (step.over) replay_over(false);
-  // A box or a question is shown for a moment before the press that answers it, as the
-  // recording keeps no times.
-  if (key_wait && step.n > 0 && !unseen_) wait_until(now_ns() + kKeyWaitShowNs);
-  for (int k = 0; k < step.n; ++k) push_key(step.presses[k].codes, step.presses[k].n);
+  if (!replay_at_wait(*player_, kind, unseen_ ? 0 : kKeyWaitShowNs)) replay_over(false);
 }
 
 void WebHost::control(const uint8_t* codes, int n) {

@@ -56,7 +56,6 @@ class WebHost final : public Host {
   ReplayPace pace_;
   bool unseen_ = false;    // the replay runs the part before its game, unseen
   int64_t unseen_ns_ = 0;  // the game's clock meanwhile: each wait's deadline, at once
-  int64_t offset_ns_ = 0;  // the game's clock against the pace's, once the game is seen
 
   uint64_t shown_serial_ = 0;
   Cell shown_[kRows][kCols];  // what the page shows: a cleared screen until it is given one
