@@ -17,8 +17,10 @@ const assert = require('node:assert/strict');
 const lib = require('./lib');
 const {serve} = require('./server');
 
+const NATIVE = path.join(path.dirname(lib.PAGE), 'native');
 const TOOL = process.env.RINGELIX_REPLAY_SCREENS ||
-  path.join(path.dirname(lib.PAGE), 'native', 'tests', 'support', 'replay_screens');
+  path.join(NATIVE, 'tests', 'support', 'replay_screens');
+const GAME = process.env.RINGELIX_NATIVE_GAME || path.join(NATIVE, 'ringelix');
 const LIFE_LOST = '\u2551        Oh, oh...       \u2551';
 const GAME_OVER = '\u2551       GAME OVER!       \u2551';
 
@@ -38,13 +40,13 @@ after(async () => {
 // the FNV-1a of its cells, and each tone change's divisor.
 function traceOn(page) {
   return page.evaluate(() => {
-    window.rxTrace = {screens: [], tones: []};
+    window.rxTrace = {screens: [], tones: [], texts: []};
     if (window.rxTraced) return;
     window.rxTraced = true;
     const show = rxPage.show.bind(rxPage), tone = rxPage.tone.bind(rxPage);
     const begin = rxPage.begin.bind(rxPage);
     rxPage.begin = () => {
-      window.rxTrace = {screens: [], tones: []};
+      window.rxTrace = {screens: [], tones: [], texts: []};
       begin();
     };
     rxPage.show = (n) => {
@@ -52,6 +54,7 @@ function traceOn(page) {
       let h = 0x811c9dc5;
       for (let k = 0; k < c.length; ++k) h = Math.imul(h ^ c[k], 16777619);
       rxTrace.screens.push((h >>> 0).toString(16).padStart(8, '0'));
+      rxTrace.texts.push(new TextDecoder().decode(HEAPU8.subarray(rxPage.text, rxPage.text + n)));
       show(n);
     };
     rxPage.tone = (t, d) => {
@@ -252,8 +255,8 @@ test('a run the headless host recorded gives on the page what it gave there, ' +
   await page.waitForSelector('#replay:not([hidden])');
   assert.equal(await page.$eval('#replay-what', (e) => e.title), 'A recording: headless-run.rec');
   await fastest(page);
-  await page.waitForSelector('#farewell:not([hidden])', {timeout: 120000});
   await replayEnded(page);
+  assert.equal(await page.$eval('#farewell', (e) => e.hidden), false, 'the run to its farewell');
   const shown = await traceOf(page);
   // The program started afresh for the replay, from a cleared screen.
   assert.deepEqual(shown.screens, there.screens);
@@ -332,4 +335,80 @@ test('a link with no recording the program can play: a notice, and the normal st
     assert.deepEqual(page.errors, [], what);
     await page.close();
   }
+});
+
+// The terminal's program in tmux, on a server of its own, its best scores in the test's
+// folder: its pane's rows, keys sent by their tmux names, polled states with a deadline.
+function terminal(command) {
+  const socket = path.join(dir, 'tmux.sock');
+  const env = {...process.env, LANG: 'C.UTF-8'};
+  delete env.TMUX;
+  const tmux = (...args) => execFileSync('tmux', ['-u', '-S', socket, '-f', '/dev/null', ...args],
+                                         {encoding: 'utf8', env});
+  tmux('new-session', '-d', '-x', '80', '-y', '25', 'env', 'TERM=tmux-256color',
+       'RINGELIX_AUDIO=none', 'XDG_STATE_HOME=' + path.join(dir, 'state'), ...command);
+  const rows = () => tmux('capture-pane', '-p', '-t', '0').split('\n').slice(0, 25);
+  return {
+    send: (...keys) => tmux('send-keys', '-t', '0', ...keys),
+    async wait(test, what, timeout = 10000) {
+      for (const until = Date.now() + timeout; ;) {
+        const lines = rows();
+        if (lines.length === 25 && test(lines)) return lines;
+        if (Date.now() > until) throw new Error('no ' + what + ' in tmux:\n' + lines.join('\n'));
+        await new Promise((r) => setTimeout(r, 20));
+      }
+    },
+    async ended(timeout = 10000) {
+      for (const until = Date.now() + timeout; ;) {
+        try {
+          tmux('has-session');
+        } catch (e) {
+          return;
+        }
+        if (Date.now() > until) throw new Error('the terminal\'s program did not end');
+        await new Promise((r) => setTimeout(r, 20));
+      }
+    },
+  };
+}
+
+test('a run recorded on the terminal (--record in tmux) plays on the page as it played there',
+     async () => {
+  const file = path.join(dir, 'terminal-run.rec');
+  const t = terminal([GAME, '--record', file]);
+  await t.wait(lib.isMenu, 'the menu');
+  t.send('8');
+  for (const lives of [3, 2, 1]) {
+    await t.wait((ls) => ls[24].includes('Leben ' + lives) &&
+                 ![LIFE_LOST, GAME_OVER].includes(lib.boxRow(ls, 12)), lives + ' lives');
+    t.send('Up');
+    await t.wait((ls) => lib.boxRow(ls, 12) === LIFE_LOST, 'the life-lost box');
+    t.send('Space');
+  }
+  const gameOver = await t.wait((ls) => lib.boxRow(ls, 12) === GAME_OVER, 'the game-over box');
+  t.send('n');
+  await t.wait(lib.isMenu, 'the menu again');
+  t.send('Escape');
+  await t.ended();
+  const text = fs.readFileSync(file, 'latin1');
+  assert.match(text, /\nend \d+\n$/, 'a whole recording: ' + text.slice(-40));
+
+  const page = await lib.open(browser, {url: 'file://' + lib.PAGE + '#replay=' + base64url(
+      Buffer.from(text, 'latin1'))});
+  await page.waitForSelector('#start[data-ready]');
+  await traceOn(page);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#replay:not([hidden])');
+  await fastest(page);
+  await replayEnded(page);
+  const shown = await traceOf(page);
+  // The game-over box as the terminal showed it, among the page's screens; every screen as
+  // the headless host gives it.
+  const rowsOf = (s) => s.split('\n').map((l) => l.trimEnd());
+  assert.ok(shown.texts.some((s) => rowsOf(s).join('\n') === gameOver.map((l) => l.trimEnd()).join('\n')),
+            'the terminal\'s game-over screen on the page:\n' + gameOver.join('\n'));
+  assert.deepEqual(shown.screens, tool(file).screens);
+  assert.equal(await page.$eval('#farewell', (e) => e.textContent), '\nRingelix beendet\n\n    Adios, Amigo!');
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });
