@@ -412,3 +412,64 @@ test('a run recorded on the terminal (--record in tmux) plays on the page as it 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('on a touch screen the on-screen keys drive a replay, and so does a gamepad, ' +
+     'never the game', async () => {
+  const file = path.join(dir, 'touch-run.rec');
+  const there = tool('--record', file);
+  const page = await lib.openOn(browser, lib.DEVICES.sideways, {
+    url: 'file://' + lib.PAGE + '#replay=' + base64url(fs.readFileSync(file)),
+    before_load: () => {
+      // One pad of the standard mapping, its buttons as the test sets them.
+      window.pad = null;
+      window.padReads = 0;
+      window.setPad = (pressed) => {
+        window.pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard',
+                      timestamp: performance.now(), axes: [0, 0, 0, 0],
+                      buttons: [...Array(17).keys()].map((b) => ({pressed: pressed.includes(b),
+                                                                 value: 0}))};
+        window.dispatchEvent(Object.assign(new Event('gamepadconnected'), {gamepad: window.pad}));
+      };
+      navigator.getGamepads = () => {
+        ++window.padReads;
+        return [window.pad, null, null, null];
+      };
+    },
+  });
+  await page.waitForSelector('#start[data-ready]');
+  await traceOn(page);
+  await lib.tap(page, '#start');
+  await page.waitForSelector('#replay:not([hidden])');
+  const pace = (p) => page.waitForFunction(
+      (want) => document.getElementById('replay-pace').textContent === want, {timeout: 10000}, p);
+  const paused = (on) => page.waitForFunction(
+      (want) => document.getElementById('replay-pause').getAttribute('aria-pressed') === want,
+      {timeout: 10000}, String(on));
+  await lib.tap(page, 'button[data-key="+"]');
+  await pace('2x');
+  await lib.tap(page, 'button[data-key="Enter"]');
+  await paused(true);
+  await lib.tap(page, 'button[data-key="Enter"]');
+  await paused(false);
+  // The gamepad's right shoulder is +, its left one -, each read by the page's poll.
+  const padPolled = async (buttons) => {
+    const reads = await page.evaluate((b) => { window.setPad(b); return window.padReads; }, buttons);
+    await page.waitForFunction((n) => window.padReads > n, {timeout: 5000, polling: 10}, reads);
+  };
+  await padPolled([5]);
+  await pace('4x');
+  await padPolled([]);
+  await padPolled([4]);
+  await pace('2x');
+  await padPolled([]);
+  // Into the menu and on, where a key that reached the game would show.
+  await page.waitForFunction(() => window.rxTrace.screens.length > 5, {timeout: 20000});
+  await lib.tap(page, 'button[data-key="Escape"]');
+  await page.waitForFunction(() => document.getElementById('replay-what').textContent === 'Stopped');
+  // What it showed is the recorded run's start: none of the keys reached the game (a + in
+  // the menu would change the snake's colour).
+  const shown = (await traceOf(page)).screens;
+  assert.deepEqual(shown, there.screens.slice(0, shown.length));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
