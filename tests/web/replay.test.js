@@ -473,3 +473,58 @@ test('on a touch screen the on-screen keys drive a replay, and so does a gamepad
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('files: one too large is not read, a foreign one is refused, one cut short by a crash ' +
+     'plays to its last whole line', async () => {
+  const whole = path.join(dir, 'whole-run.rec');
+  tool('--record', whole);
+  const text = fs.readFileSync(whole, 'latin1');
+  // Cut inside a press's line, as a crash leaves none but a full disk might.
+  const cut = path.join(dir, 'cut.rec');
+  fs.writeFileSync(cut, text.slice(0, Math.floor(text.length / 2)) + '12', 'latin1');
+  const foreign = path.join(dir, 'foreign.rec');
+  fs.writeFileSync(foreign, '\x89PNG\r\n\x1a\n');
+
+  const page = await lib.open(browser);
+  await page.waitForSelector('#start[data-ready]');
+  await traceOn(page);
+  await lib.startGame(page);
+  const notice = () => page.$eval('#notice', (e) => e.hidden ? '' : e.textContent);
+  // Dropped: 2 MiB, read no further than its size.
+  await page.evaluate(() => {
+    const t = new DataTransfer();
+    t.items.add(new File([new Uint8Array(2 << 20)], 'huge.rec'));
+    window.dispatchEvent(new DragEvent('drop', {dataTransfer: t, cancelable: true}));
+  });
+  await page.waitForFunction(() => !document.getElementById('notice').hidden);
+  assert.equal(await notice(), 'Not played: huge.rec is too large to be a recording.');
+  assert.equal(await page.$eval('#replay', (e) => e.hidden), true, 'the game plays on');
+  await lib.waitScreen(page, lib.isMenu, 'the menu still');
+
+  const open = async (file) => {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+    await chooser.accept([file]);
+  };
+  await open(foreign);
+  await page.waitForFunction(() => document.getElementById('notice').textContent.includes('not a'));
+  assert.match(await notice(), /^Not played: not a recording\.$/);
+  assert.equal(await page.$eval('#start', (e) => [e.hidden, e.textContent].join()),
+               'false,press a key or click to start');
+  await page.keyboard.press('Enter');
+  await lib.waitScreen(page, lib.isMenu, 'a normal program');
+
+  await open(cut);
+  await page.waitForSelector('#replay:not([hidden])');
+  await fastest(page);
+  await replayEnded(page);
+  // As far as the headless host plays it: the run as recorded up to the last whole line,
+  // then on without the presses that were lost, until the replay runs out.
+  const shown = (await traceOf(page)).screens;
+  const there = tool(cut), all = tool(whole).screens;
+  assert.equal(there.end, 'over');
+  assert.deepEqual(shown, there.screens);
+  assert.ok(shown.length > 10 && shown.length < all.length, shown.length + ' of ' + all.length);
+  assert.deepEqual(shown.slice(0, 10), all.slice(0, 10));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
