@@ -148,7 +148,8 @@ test('a run played on the page replays the same on the page and on the headless 
   const text = Buffer.from(run).toString('latin1');
   assert.match(text, /^ringelix-recording 1\nprogram \d+\.\d+\.\d+ \d+\n/);
   assert.match(text, /\nend \d+\n$/);
-  assert.ok(played.tones.length > 20 && played.screens.length > 20, JSON.stringify(played).slice(0, 200));
+  assert.ok(played.tones.length > 20 && played.screens.length > 20,
+            JSON.stringify(played).slice(0, 200));
 
   // On the headless host, natively: every screen and tone the page showed and played.
   const file = path.join(dir, 'page-run.rec');
@@ -405,10 +406,12 @@ test('a run recorded on the terminal (--record in tmux) plays on the page as it 
   // The game-over box as the terminal showed it, among the page's screens; every screen as
   // the headless host gives it.
   const rowsOf = (s) => s.split('\n').map((l) => l.trimEnd());
-  assert.ok(shown.texts.some((s) => rowsOf(s).join('\n') === gameOver.map((l) => l.trimEnd()).join('\n')),
+  const want = gameOver.map((l) => l.trimEnd()).join('\n');
+  assert.ok(shown.texts.some((s) => rowsOf(s).join('\n') === want),
             'the terminal\'s game-over screen on the page:\n' + gameOver.join('\n'));
   assert.deepEqual(shown.screens, tool(file).screens);
-  assert.equal(await page.$eval('#farewell', (e) => e.textContent), '\nRingelix beendet\n\n    Adios, Amigo!');
+  assert.equal(await page.$eval('#farewell', (e) => e.textContent),
+               '\nRingelix beendet\n\n    Adios, Amigo!');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -453,7 +456,10 @@ test('on a touch screen the on-screen keys drive a replay, and so does a gamepad
   await paused(false);
   // The gamepad's right shoulder is +, its left one -, each read by the page's poll.
   const padPolled = async (buttons) => {
-    const reads = await page.evaluate((b) => { window.setPad(b); return window.padReads; }, buttons);
+    const reads = await page.evaluate((b) => {
+      window.setPad(b);
+      return window.padReads;
+    }, buttons);
     await page.waitForFunction((n) => window.padReads > n, {timeout: 5000, polling: 10}, reads);
   };
   await padPolled([5]);
@@ -465,7 +471,8 @@ test('on a touch screen the on-screen keys drive a replay, and so does a gamepad
   // Into the menu and on, where a key that reached the game would show.
   await page.waitForFunction(() => window.rxTrace.screens.length > 5, {timeout: 20000});
   await lib.tap(page, 'button[data-key="Escape"]');
-  await page.waitForFunction(() => document.getElementById('replay-what').textContent === 'Stopped');
+  await page.waitForFunction(
+      () => document.getElementById('replay-what').textContent === 'Stopped');
   // What it showed is the recorded run's start: none of the keys reached the game (a + in
   // the menu would change the snake's colour).
   const shown = (await traceOf(page)).screens;
@@ -527,4 +534,65 @@ test('files: one too large is not read, a foreign one is refused, one cut short 
   assert.deepEqual(shown.slice(0, 10), all.slice(0, 10));
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+test('Share: the Web Share API where the browser has it; without it and with no clipboard, ' +
+     'the link shown, selected; a game kept without its recording has no buttons', async () => {
+  const file = path.join(dir, 'share-run.rec');
+  tool('--record', file);
+  const recording = base64url(fs.readFileSync(file));
+  const dates = ['2026-01-02T03:04:05.000Z', '2026-01-01T00:00:00.000Z'];
+  const stored = {
+    'ringelix.scores': JSON.stringify({version: 1, last: null, scores: [
+      {speed: 8, points: 40, level: 1, date: dates[0]},
+      {speed: 8, points: 16, level: 1, date: dates[1]},
+    ]}),
+    'ringelix.recordings': JSON.stringify({version: 1, games: {['8 ' + dates[0]]: recording}}),
+  };
+  const viewport = {width: 1920, height: 1080};
+  for (const [how, before_load] of [
+    ['share', () => {
+      window.shared = [];
+      Object.defineProperty(navigator, 'share', {value: (d) => {
+        window.shared.push(d);
+        return Promise.resolve();
+      }});
+    }],
+    ['by hand', () => {
+      Object.defineProperty(navigator, 'share', {value: undefined});
+      Object.defineProperty(navigator, 'clipboard', {value: {
+        writeText: () => Promise.reject(new DOMException('denied', 'NotAllowedError')),
+      }});
+    }],
+  ]) {
+    const context = await browser.createBrowserContext();
+    const setup = await lib.open(browser, {context, url: server.url('storage-watcher')});
+    await setup.evaluate((values) => {
+      for (const key in values) localStorage.setItem(key, values[key]);
+    }, stored);
+    await setup.close();
+    const page = await lib.open(browser, {context, viewport, before_load,
+                                          url: server.url('ringelix.html')});
+    await page.waitForSelector('#scores-tables button');
+    const rows = await page.$$eval('#scores-tables tbody tr',
+                                   (rs) => rs.map((r) => r.querySelectorAll('button').length));
+    assert.deepEqual(rows, [2, 0], how + ': Watch and Share only where a recording is kept');
+    await page.click('#scores-tables button:nth-of-type(2)');
+    const link = server.url('ringelix.html') + '#replay=' + recording;
+    if (how === 'share') {
+      await page.waitForFunction(() => window.shared.length === 1);
+      assert.deepEqual(await page.evaluate(() => window.shared),
+                       [{title: 'Ringelix: a recorded game', url: link}]);
+      assert.equal(await page.$eval('#link-box', (e) => e.hidden), true);
+    } else {
+      await page.waitForSelector('#link-box:not([hidden])');
+      assert.equal(await page.$eval('#link-said', (e) => e.textContent), 'The link:');
+      assert.deepEqual(await page.$eval('#link-text', (e) => [
+        e.value, document.activeElement === e, e.selectionStart, e.selectionEnd]),
+                       [link, true, 0, link.length]);
+    }
+    assert.deepEqual(page.errors, [], how);
+    await page.close();
+    await context.close();
+  }
 });

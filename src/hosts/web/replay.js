@@ -77,11 +77,12 @@ class RxGameRecordings {
     const wanted = new Set(table.bySpeed.flat().map(RxGameRecordings.keyOf));
     for (const key of Object.keys(games))
       if (wanted.has(key) && typeof games[key] === 'string') kept[key] = games[key];
-    if (wanted.has(RxGameRecordings.keyOf(r))) kept[RxGameRecordings.keyOf(r)] = rxToBase64url(bytes);
+    const key = RxGameRecordings.keyOf(r);
+    if (wanted.has(key)) kept[key] = rxToBase64url(bytes);
     try {
       localStorage.setItem(RX_REPLAY.storeKey, JSON.stringify({version: RX_REPLAY.version,
                                                                 games: kept}));
-      return RxGameRecordings.keyOf(r) in kept;
+      return key in kept;
     } catch (e) {
       return false;
     }
