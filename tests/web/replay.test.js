@@ -178,6 +178,7 @@ test('a run played on the page replays the same on the page and on the headless 
   assert.ok(watched.screens.length > 10 && at > 0, 'the game\'s screens, in the run\'s order: ' +
             JSON.stringify({at, watched: watched.screens.length, played: played.screens.length}));
   assert.equal(await page.$eval('#replay-what', (e) => e.textContent), 'Ended');
+  assert.equal((await page.$$('#scores-tables tbody tr')).length, 1, 'a replay keeps no score');
 
   // Share: no Web Share API, so the clipboard and the link shown to select by hand.
   await page.click('#last-share');
