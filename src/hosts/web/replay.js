@@ -2,8 +2,9 @@
 // plays; each kept game's recording beside the best scores, to watch again or share as a link
 // (#replay= and the recording's bytes, base64url), and the last game's to share or download;
 // a link or a file (the picker, or dropped on the page) played back, with a banner that says
-// so and its own keys: Space pause, + and - the pace, Escape stop. The format itself is the
-// program's: the page only moves its bytes, and the program says what is wrong with one.
+// so; while it plays, the keys go to the program's replay (Space pause, + and - the pace,
+// Escape stop), never to the game. The format, the replay and its pace are the program's:
+// the page only moves the bytes, and the program says what is wrong with one.
 const RX_REPLAY = {
   hash: '#replay=',
   storeKey: 'ringelix.recordings',
@@ -48,6 +49,10 @@ function rxRecordingOfHash(hash) {
 // cannot be kept or read costs the table nothing. Each is named by the game's speed and date,
 // as the table names its records.
 class RxGameRecordings {
+  constructor() {
+    this.now = null; // the stored value while the table's rows read it
+  }
+
   static keyOf(r) {
     return r.speed + ' ' + r.date;
   }
@@ -64,14 +69,19 @@ class RxGameRecordings {
     return {};
   }
 
-  // The recording of the game r as base64url, null when none is kept.
+  // The recording of the game r as base64url, null when none is kept. The table's rows ask
+  // one after the other: the stored value is read once for them all.
   of(r) {
-    const text = this.read()[RxGameRecordings.keyOf(r)];
+    if (!this.now) {
+      this.now = this.read();
+      queueMicrotask(() => { this.now = null; });
+    }
+    const text = this.now[RxGameRecordings.keyOf(r)];
     return typeof text === 'string' ? text : null;
   }
 
   // Keeps the recording of the game r, and only those of the games the table still holds.
-  // Returns whether it is kept.
+  // A storage that is full or switched off keeps the game without it.
   keep(r, bytes, table) {
     const games = this.read(), kept = {};
     const wanted = new Set(table.bySpeed.flat().map(RxGameRecordings.keyOf));
@@ -82,9 +92,8 @@ class RxGameRecordings {
     try {
       localStorage.setItem(RX_REPLAY.storeKey, JSON.stringify({version: RX_REPLAY.version,
                                                                 games: kept}));
-      return key in kept;
     } catch (e) {
-      return false;
+      // Without its recording: the row has no Watch and no Share.
     }
   }
 }
@@ -93,13 +102,12 @@ class RxReplay {
   constructor(page) {
     this.page = page;
     this.games = new RxGameRecordings();
-    this.run = []; // the bytes the program has recorded in this run, in chunks
+    this.run = []; // the lines of the run's recording, the header first
     this.gameBytes = null; // the recording of the game that ended last
     this.lastGame = null; // and its bytes once the table has it
     this.next = null; // the recording to play at the next start: {bytes, what}
     this.playing = null; // and the one the program plays
 
-    this.bar = rxElement('replay');
     this.own = rxElement('replay-own');
     // The banner's buttons are the replay's keys.
     const keys = {'replay-pause': ' ', 'replay-slower': '-', 'replay-faster': '+',
@@ -128,10 +136,9 @@ class RxReplay {
     rxElement('last-download').addEventListener('click', () => this.download(this.lastGame));
     rxElement('link-close').addEventListener('click', () => this.reveal('link-box', false));
     // Clicked, these buttons take no focus either, so that Space stays the replay's.
-    for (const id of ['scores', 'last-game'])
-      rxElement(id).addEventListener('pointerdown', (e) => {
-        if (e.target instanceof HTMLButtonElement) e.preventDefault();
-      });
+    rxElement('scores').addEventListener('pointerdown', (e) => {
+      if (e.target instanceof HTMLButtonElement) e.preventDefault();
+    });
     rxScores.rowTools = (r) => this.rowTools(r);
     rxScores.onKept = (r, table) => this.gameKept(r, table);
     rxScores.render();
@@ -265,7 +272,7 @@ class RxReplay {
     this.gameBytes = bytes;
   }
 
-  // The score board has the game's record r; kept is whether the table keeps it.
+  // The score board has put the game's record r into table, or found it not among the best.
   gameKept(r, table) {
     const bytes = this.gameBytes;
     this.gameBytes = null;
