@@ -229,8 +229,15 @@ test('a run played on the page replays the same on the page and on the headless 
   await fastest(opened);
   await replayEnded(opened);
   assert.deepEqual((await traceOf(opened)).screens, watched.screens);
-  // "Play it yourself": a normal program, whose keys are the game's again.
-  await opened.click('#replay-own');
+  // "Play it yourself": a normal program, whose keys are the game's again. It starts on a
+  // cleared screen, not on the replay's last one.
+  assert.deepEqual(await lib.canvasColours(opened, 1, 1), [lib.PALETTE[1]], 'a wall, replayed');
+  const start = await opened.$eval('#screen', (c, own) => {
+    document.getElementById(own).click();
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return d.every((v, k) => k % 4 === 3 || v === 0) ? 'black' : 'not black';
+  }, 'replay-own');
+  assert.equal(start, 'black');
   await lib.waitScreen(opened, lib.isMenu, 'the menu');
   await opened.keyboard.press('1');
   await lib.waitScreen(opened, lib.isLevel, 'level 1, played');

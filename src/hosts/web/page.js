@@ -313,6 +313,7 @@ class RxPage {
   restart() {
     HEAPU8.set(this.memory);
     HEAPU8.fill(0, this.memory.length);
+    this.screen.clear();
     this.events = [];
     this.out = [];
     this.dirty = false;
