@@ -213,6 +213,7 @@ test('a run played on the page replays the same on the page and on the headless 
   const watchedThere = tool(path.join(dir, downloaded));
   assert.equal(watchedThere.end, 'over');
   assert.equal(indexOfRun(watchedThere.screens, watched.screens), at);
+  assert.equal(watchedThere.screens.length, at + watched.screens.length, 'both end there');
   assert.deepEqual(page.errors, []);
   await page.close();
 
@@ -348,8 +349,9 @@ test('a link with no recording the program can play: a notice, and the normal st
 
 // The terminal's program in tmux, on a server of its own, its best scores in the test's
 // folder: its pane's rows, keys sent by their tmux names, polled states with a deadline.
+let terminals = 0;
 function terminal(command) {
-  const socket = path.join(dir, 'tmux.sock');
+  const socket = path.join(dir, 'tmux-' + ++terminals + '.sock');
   const env = {...process.env, LANG: 'C.UTF-8'};
   delete env.TMUX;
   const tmux = (...args) => execFileSync('tmux', ['-u', '-S', socket, '-f', '/dev/null', ...args],
@@ -360,8 +362,14 @@ function terminal(command) {
   return {
     send: (...keys) => tmux('send-keys', '-t', '0', ...keys),
     async wait(test, what, timeout = 10000) {
+      let lines = [];
       for (const until = Date.now() + timeout; ;) {
-        const lines = rows();
+        try {
+          lines = rows();
+        } catch (e) {
+          throw new Error('the program ended before ' + what + '; its last screen:\n' +
+                          lines.join('\n'));
+        }
         if (lines.length === 25 && test(lines)) return lines;
         if (Date.now() > until) throw new Error('no ' + what + ' in tmux:\n' + lines.join('\n'));
         await new Promise((r) => setTimeout(r, 20));
