@@ -4,6 +4,7 @@ terminal given back; the game kept in the best scores is marked by --scores and 
 --watch; --cast writes an asciicast that asciinema accepts; and what is not a recording, or
 a file that must not be written, is refused before the terminal is touched."""
 
+import concurrent.futures
 import os
 import re
 import shlex
@@ -160,6 +161,48 @@ class RecordingsInTmux(unittest.TestCase):
             t.start("asciinema cat %s" % shlex.quote(cast))
             self.assertEqual(t.wait_exit(20), 0)
             t.wait_text("Adios, Amigo!")
+
+
+def bytes_of_a_lost_game(command, term):
+    """What the game writes to the terminal and to standard output in a game at speed 8 left
+    to run into the wall three times, each box answered, then n and Escape. Every key comes
+    while the game waits for one, so the bytes are the same on every run."""
+    with tmuxlib.Tmux(term=term) as t:
+        raw = os.path.join(t.tmpdir, "raw")
+        out = os.path.join(t.tmpdir, "out")
+        t.start("%s; %s > %s; s=$?; printf END; (exit $s)" % (t.gate(), command, out))
+        t.pipe_output(raw)
+        t.open_gate()
+        t.wait_for(menu_shown, 10, "the menu")
+        t.literal("8")
+        for lives in (3, 2, 1):
+            t.wait_for(lambda ls: "Leben %d" % lives in ls[24] and box_row(ls, 12) != LIFE_LOST,
+                       20, "play with %d lives" % lives)
+            t.wait_for(lambda ls: box_row(ls, 12) == LIFE_LOST, 20, "the life-lost box")
+            t.literal(" ")
+        t.wait_for(lambda ls: box_row(ls, 12) == GAME_OVER, 20, "the game-over box")
+        t.literal("n")
+        t.wait_for(menu_shown, 10, "the menu")
+        t.send("Escape")
+        if t.wait_exit(10) != 0:
+            raise AssertionError("the game did not end with status 0")
+        return tmuxlib.read_when_ends_with(raw, b"END"), read(out)
+
+
+class RecordingChangesNothingSeen(unittest.TestCase):
+    def test_the_same_bytes_with_and_without_a_recording(self):
+        for term in ("xterm-256color", "linux", "screen", "vt100"):
+            with self.subTest(term):
+                where = tempfile.mkdtemp(prefix="rx-same-")
+                self.addCleanup(shutil.rmtree, where)
+                # Side by side, each game in its own terminal: a game takes twelve seconds.
+                commands = [GAME, "%s --record %s" % (GAME, shlex.quote(os.path.join(where, "r")))]
+                with concurrent.futures.ThreadPoolExecutor(2) as pool:
+                    plain, recorded = pool.map(lambda c: bytes_of_a_lost_game(c, term), commands)
+                self.assertEqual(recorded[1], plain[1], "standard output")
+                self.assertEqual(recorded[0], plain[0], "the terminal's bytes")
+                self.assertTrue(plain[0].endswith(b"END"))
+                self.assertRegex(read(os.path.join(where, "r")), r"\nend \d+\n\Z")
 
 
 class RefusedBeforeTheTerminal(unittest.TestCase):
