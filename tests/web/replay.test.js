@@ -606,6 +606,10 @@ test('Share: the Web Share API where the browser has it; without it and with no 
       assert.deepEqual(await page.$eval('#link-text', (e) => [
         e.value, document.activeElement === e, e.selectionStart, e.selectionEnd]),
                        [link, true, 0, link.length]);
+      // Escape closes it, and is not the game's.
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#link-box', {hidden: true});
+      assert.equal(await page.$eval('#start', (e) => e.hidden), false, 'the program not started');
     }
     assert.deepEqual(page.errors, [], how);
     await page.close();

@@ -135,6 +135,9 @@ class RxReplay {
     rxElement('last-share').addEventListener('click', () => this.share(this.lastGame));
     rxElement('last-download').addEventListener('click', () => this.download(this.lastGame));
     rxElement('link-close').addEventListener('click', () => this.reveal('link-box', false));
+    rxElement('link-box').addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') this.reveal('link-box', false);
+    });
     // Clicked, these buttons take no focus either, so that Space stays the replay's.
     rxElement('scores').addEventListener('pointerdown', (e) => {
       if (e.target instanceof HTMLButtonElement) e.preventDefault();
