@@ -145,6 +145,10 @@ class RxReplay {
     rxScores.rowTools = (r) => this.rowTools(r);
     rxScores.onKept = (r, table) => this.gameKept(r, table);
     rxScores.render();
+    // Another tab kept a game's recording, just after its score.
+    window.addEventListener('storage', (e) => {
+      if (e.key === RX_REPLAY.storeKey) rxScores.render();
+    });
     window.addEventListener('hashchange', () => this.fromAddress());
     this.fromAddress();
   }
