@@ -1,8 +1,10 @@
 // Recordings on the page: a run played on the page, recorded as it plays, gives the same
 // screens and tones replayed on the page and on the terminal's headless host (built
-// natively, tests/tools/replay_screens.cpp), and one the headless host recorded gives on the
-// page what it gave there; the best scores' Watch and Share, the last game's Share and
-// Download, a file opened with the picker and dropped on the page; a link or file that is no
+// natively, tests/tools/replay_screens.cpp), and one the headless host or the terminal's
+// program (--record, in tmux) recorded gives on the page what it gave there; the best
+// scores' Watch and Share, the last game's Share and Download, the Web Share API and the
+// link shown by hand, a file opened with the picker and dropped on the page; the replay's
+// keys from the keyboard, the on-screen keys and a gamepad; a link or file that is no
 // recording the program can play gives a notice and the normal start screen.
 // What the player saw is taken from the page's own screen at each change (a digest of its
 // cells, as the tool makes it), never from the text beside it, which follows late.
@@ -288,6 +290,7 @@ test('a run the headless host recorded gives on the page what it gave there, ' +
   await page.waitForFunction(() => document.getElementById('replay-pause').textContent === 'Go on');
   assert.equal(await page.$eval('#replay-pause', (e) => e.getAttribute('aria-pressed')), 'true');
   const held = (await traceOf(page)).screens.length;
+  // Nothing to wait for: a stretch in which nothing may happen, some 6 ticks of the game's.
   await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
   assert.equal((await traceOf(page)).screens.length, held, 'nothing shown while paused');
   await page.click('#replay-pause');
