@@ -122,9 +122,8 @@ test('the screen fills each window, sharp, the page never scrolls, nothing over 
       const c = document.getElementById('screen');
       const b = document.getElementById('front').getBoundingClientRect();
       const box = (e) => e.getBoundingClientRect().toJSON();
-      const keys = [...document.querySelectorAll('button[data-key], #tools button')]
-          .filter((k) => !k.closest('[hidden]') && !k.hidden)
-          .map((k) => ({...box(k), onScreenKey: k.hasAttribute('data-key')}));
+      const keys = [...document.querySelectorAll('button[data-key]')]
+          .filter((k) => !k.closest('[hidden]') && !k.hidden).map(box);
       // What of the page's own a person sees: each button, and each other element of the
       // page that is not the screen's (the screen's text for screen readers is off the window,
       // the live region and a panel without room clipped to a pixel).
@@ -152,8 +151,7 @@ test('the screen fills each window, sharp, the page never scrolls, nothing over 
     assert.ok(Math.abs(r.w / r.h - 1.6) < 0.01, 'the screen\'s own shape, ' + what);
     assert.ok(r.scrollW <= r.W && r.scrollH <= r.H, 'no scrolling, ' + what);
     const touch = !!viewport.hasTouch;
-    assert.equal(r.keys.some((k) => k.onScreenKey), touch,
-                 'on-screen keys on a touch screen only, ' + what);
+    assert.equal(r.keys.length > 0, touch, 'on-screen keys on a touch screen only, ' + what);
     // Everything of the page's own in the window, none of it over the screen nor over another.
     const over = (a, b) => a.left < b.right - 0.01 && a.right > b.left + 0.01 &&
                            a.top < b.bottom - 0.01 && a.bottom > b.top + 0.01;
