@@ -48,9 +48,9 @@ constexpr const char* kHelp =
     "  --force              with --record: write over a FILE that exists\n"
     "  --replay FILE        show a recording, with its sounds\n"
     "  --watch SPEED RANK   show a game of the best scores again\n"
-    "  --cast OUT           with --replay or --watch: write an asciicast v2 file of it\n"
-    "                       (80x25, xterm-256color) instead, at once; - for standard\n"
-    "                       output\n"
+    "  --cast OUT           with --replay or --watch: write it as an asciicast v2\n"
+    "                       file instead (80x25, xterm-256color), at once; - for\n"
+    "                       standard output\n"
     "\n"
     "Keys in the menu:\n"
     "  1 to 8     start a game at that speed\n"
@@ -91,11 +91,11 @@ constexpr const char* kHelp =
     "A recording is text: the line \"ringelix-recording 1\", the program's version,\n"
     "then one line per key press with the number of the game's waits before it.\n"
     "\n"
-    "Exit status: 0 when left with Escape from the menu or when a replay ends; 1 when\n"
-    "there is no terminal to play on, standard output cannot be written, --scores\n"
-    "finds no table to read, or a recording cannot be written, read or replayed; 2\n"
-    "when the command line is wrong; 128 plus the signal's number when ended by a\n"
-    "signal.\n";
+    "Exit status: 0 when left with Escape from the menu or when a replay ends; 1\n"
+    "when there is no terminal to play on, standard output cannot be written,\n"
+    "--scores finds no table to read, or a recording cannot be written, read or\n"
+    "replayed; 2 when the command line is wrong; 128 plus the signal's number when\n"
+    "ended by a signal.\n";
 
 constexpr const char* kVersion =
     "ringelix " RINGELIX_VERSION

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,8 +54,13 @@ int write_all(int fd, const std::string& bytes) {
   return 0;
 }
 
-// The copy in name.new, synced, renamed over name. Returns 0 or the error.
+// The copy in name.new, synced, renamed over name. Returns 0 or the error. A copy larger than
+// the file size limit is not begun: writing past it would raise SIGXFSZ, which ends the game.
 int replace(int dir_fd, const std::string& name, const std::string& text) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+      text.size() > lim.rlim_cur)
+    return EFBIG;
   const std::string fresh = name + kNewSuffix;
   unlinkat(dir_fd, fresh.c_str(), 0);  // only a writer that died, under the lock, left one
   Fd fd(openat(dir_fd, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

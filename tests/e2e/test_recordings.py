@@ -93,6 +93,18 @@ class RecordingsInTmux(unittest.TestCase):
             self.assertRegex(line, r"^\d+ \d+( \d+)?$")
         self.assertIn("0 72", text, "the cursor key Up, as code 0 and its scan code")
 
+    def test_the_headless_host_replays_what_the_terminal_showed(self):
+        r = subprocess.run([tmuxlib.build_path("tests", "replay_headless"), self.recording],
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.split("\n")
+        screens = []
+        for k, line in enumerate(out):
+            if line.startswith("screen "):
+                screens.append(out[k + 1:k + 26])
+        self.assertEqual(screens, self.boxes, "every box, cell for cell")
+        self.assertRegex(out[-2], r"^waits \d+ ended$")
+
     def test_replay_shows_the_same_screens_and_gives_the_terminal_back(self):
         with tmuxlib.Tmux() as t:
             t.start(t.stty_around("%s --replay %s" % (GAME, shlex.quote(self.recording))))

@@ -83,9 +83,10 @@ class ScoresInTmux(unittest.TestCase):
             lines = listing.stdout.split("\n")
             self.assertEqual(lines[0], "Best scores, from %s/ringelix/scores" % state)
             self.assertEqual(lines[2:4], ["Speed 8, Killer Mode", "  rank  points  level  date"])
-            self.assertRegex(lines[4], r"^     1       0      1  \d{4}-\d\d-\d\d \d\d:\d\d$")
+            # Marked: its recording is kept beside the table.
+            self.assertRegex(lines[4], r"^     1       0      1  \d{4}-\d\d-\d\d \d\d:\d\d  \*$")
             self.assertEqual(table.split("\n")[2].split(" ")[3][:16].replace("T", " "),
-                             lines[4][-16:], "the date as kept, in local time (UTC here)")
+                             lines[4][23:39], "the date as kept, in local time (UTC here)")
 
     def check_unwritable(self, command, reason, env=None):
         with tmuxlib.Tmux(env=env) as t:

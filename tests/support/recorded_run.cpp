@@ -23,8 +23,10 @@ struct ReplayOver : std::runtime_error {
   ReplayOver() : std::runtime_error("the replay is over") {}
 };
 
-void trace_wait() {
+void trace_wait(WaitKind kind) {
   tracing->screens.push_back(screen_digest());
+  if (kind == WaitKind::key && queued_codes() == 0)
+    tracing->key_wait_screens.push_back(HeadlessHost::text());
 }
 
 void note_press(const uint8_t* codes, int n) {
@@ -32,12 +34,12 @@ void note_press(const uint8_t* codes, int n) {
   recording_text->append(line, writer.press(line, waits_begun(), codes, n));
 }
 
-void record_wait(WaitKind) {
-  trace_wait();
+void record_wait(WaitKind kind) {
+  trace_wait(kind);
 }
 
 void replay_wait(WaitKind kind) {
-  trace_wait();
+  trace_wait(kind);
   if (!replay_at_wait(*player, kind, 0)) throw ReplayOver();
 }
 
@@ -53,7 +55,8 @@ bool RunTrace::operator==(const RunTrace& o) const {
   if (tones.size() != o.tones.size()) return false;
   for (size_t k = 0; k < tones.size(); ++k)
     if (tones[k].t_ns != o.tones[k].t_ns || tones[k].divisor != o.tones[k].divisor) return false;
-  return screens == o.screens && stdout_text == o.stdout_text && last_screen == o.last_screen;
+  return screens == o.screens && stdout_text == o.stdout_text && last_screen == o.last_screen &&
+         key_wait_screens == o.key_wait_screens;
 }
 
 uint64_t screen_digest() {

@@ -18,6 +18,9 @@ struct RunTrace {
   std::vector<ToneChange> tones;
   std::string stdout_text;
   std::string last_screen;  // the console's text at the last wait
+  // The console's text at every wait for a key that found none queued: each box as the
+  // player read it.
+  std::vector<std::string> key_wait_screens;
   bool operator==(const RunTrace& o) const;
 };
 
