@@ -183,7 +183,7 @@ void WebHost::control(const uint8_t* codes, int n) {
       pace_.change(-1, t);
       break;
     case ReplayControl::stop:
-      replay_over(true);
+      replay_over(true);  // never returns
     case ReplayControl::none:
       return;
   }
