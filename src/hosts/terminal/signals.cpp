@@ -110,22 +110,27 @@ void on_signal(int signo) {
     case SIGWINCH:
       pending_resize = 1;
       break;
-    default:
+    default: {
       // A second request to end while the first is still waiting for the host: the host is
-      // not coming to its wait, so end here.
-      if (pending_terminate) {
+      // not coming to its wait, so end here. Once a way out has begun it is left to finish:
+      // cut short, it would leave the terminal between its strings and its mode.
+      int first = 0;
+      if (!pending_terminate.compare_exchange_strong(first, signo) &&
+          teardown::begin_from_signal()) {
         restore_from_handler();
         raise_default(signo);
       }
-      pending_terminate = signo;
       break;
+    }
   }
   wake();
   errno = saved_errno;
 }
 
 void on_fatal(int signo) {
-  // SA_RESETHAND has put the default action back; SA_NODEFER lets raise() take it now.
+  // SA_RESETHAND has put the default action back; SA_NODEFER lets raise() take it now. A
+  // request to end that comes meanwhile leaves this way out to finish.
+  teardown::begin_from_signal();
   restore_from_handler();
   raise(signo);
   _exit(kKilledStatus + signo);
@@ -195,8 +200,8 @@ Pending take_pending(bool drain) {
   return p;
 }
 
-bool ending() {
-  return pending_terminate.load() != 0;
+int ending() {
+  return pending_terminate.load();
 }
 
 void stop_self() {
