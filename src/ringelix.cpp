@@ -15,6 +15,7 @@
 
 #include "core/globals.h"
 #include "hosts/terminal/process_start.h"
+#include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_session.h"
 #include "hosts/terminal/text/visible_text.h"
 #include "platform/wait_hook.h"
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ringelix: %s\n", why.c_str());
     return 1;
   }
-  kept_scores.emplace(score_place());
+  // A request to end does not wait for the score file's lock.
+  kept_scores.emplace(score_place(), [] { return rx::signals::ending() != 0; });
   rx::set_wait_hook(at_wait);
   int status = rx::run_on_terminal(rx::main);
   rx::set_wait_hook(nullptr);

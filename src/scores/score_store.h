@@ -53,9 +53,10 @@ struct Kept {
 };
 
 // Adds r to the table on disk. Creates the directory (mode 0700, parents as needed), takes
-// the lock (waiting at most lock_wait_ms), reads, adds, writes a new copy, renames it over
-// the old one, fsyncs the directory and lets the lock go.
+// the lock (waiting at most lock_wait_ms, and no longer once stop_waiting says so), reads,
+// adds, writes a new copy, renames it over the old one (read again first when another
+// program changed it meanwhile), fsyncs the directory and lets the lock go.
 Kept keep(const Place& place, const Record& r, int kept_per_speed = kKeptPerSpeed,
-          int lock_wait_ms = kLockWaitMs);
+          int lock_wait_ms = kLockWaitMs, bool (*stop_waiting)() = nullptr);
 
 }  // namespace rx::scores

@@ -6,7 +6,8 @@
 namespace rx::scores {
 
 void TerminalScores::game_ended(const GameEnd& end, std::time_t now) {
-  Kept k = keep(place_, Record{end.speed, end.points, end.level, now});
+  Kept k = keep(place_, Record{end.speed, end.points, end.level, now}, kKeptPerSpeed, kLockWaitMs,
+                stop_waiting_);
   // Moved aside stays moved, even when the new table could not be written after it.
   if (!k.moved_from.empty() && moved_.empty())
     moved_ = "ringelix: " + rx::visible(k.moved_from) + " was not a score table; it is kept as " +
