@@ -155,6 +155,20 @@ class ScoresInTmux(unittest.TestCase):
         finally:
             os.rmdir(state)
 
+    def test_a_file_size_limit_fails_the_write_and_the_game_goes_on(self):
+        # ulimit -f 0: the new table cannot be written. Standard error stays on the terminal,
+        # where the limit does not apply.
+        with tmuxlib.Tmux() as t:
+            state = os.path.join(t.env["XDG_STATE_HOME"], "ringelix")
+            t.start("sh -c %s" % shlex.quote("ulimit -f 0; exec %s" % tmuxlib.GAME))
+            lose_a_game_at_speed_8(t, self)
+            leave(t, self)
+            t.wait_text("ringelix: the score could not be kept")
+            joined = t.tmux("capture-pane", "-t", "0", "-p", "-J").split("\n")
+            self.assertIn("ringelix: the score could not be kept: cannot write %s/scores: "
+                          "File too large" % state, [ln.rstrip() for ln in joined])
+            self.assertEqual(sorted(os.listdir(state)), ["scores.lock"], "no scores.new left")
+
 
 if __name__ == "__main__":
     unittest.main()
