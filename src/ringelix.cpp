@@ -24,6 +24,7 @@
 #include "hosts/terminal/own_window.h"
 #include "hosts/terminal/process_start.h"
 #include "hosts/terminal/run_recording.h"
+#include "hosts/terminal/signals.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminal_session.h"
 #include "platform/keyboard.h"
@@ -387,7 +388,8 @@ int main(int argc, char** argv) {
   if (line.record)
     if (std::string why = recording->open_file(line.record, line.force); !why.empty())
       return failed(why);
-  kept_scores.emplace(score_place());
+  // A request to end does not wait for the score file's lock.
+  kept_scores.emplace(score_place(), [] { return rx::signals::ending() != 0; });
   rx::set_press_tap(note_press);
   rx::set_wait_hook(at_wait);
   int status = rx::run_on_terminal(rx::main, nullptr, line.window);

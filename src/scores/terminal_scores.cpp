@@ -9,9 +9,10 @@ namespace rx::scores {
 void TerminalScores::game_ended(const GameEnd& end, std::time_t now, const std::string& recording) {
   const Record r{end.speed, end.points, end.level, now};
   std::string recording_problem;
-  Kept k = keep(place_, r, kKeptPerSpeed, kLockWaitMs, [&](int dir_fd, const Table& table) {
-    recording_problem = keep_recording(dir_fd, place_.dir, r, recording, table);
-  });
+  Kept k = keep(place_, r, kKeptPerSpeed, kLockWaitMs, stop_waiting_,
+                [&](int dir_fd, const Table& table) {
+                  recording_problem = keep_recording(dir_fd, place_.dir, r, recording, table);
+                });
   if (!recording_problem.empty() && recording_problem_.empty())
     recording_problem_ = recording_problem;
   // Moved aside stays moved, even when the new table could not be written after it.

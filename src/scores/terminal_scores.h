@@ -12,7 +12,10 @@ namespace rx::scores {
 
 class TerminalScores {
  public:
-  explicit TerminalScores(Place place) : place_(std::move(place)) {}
+  // stop_waiting (may be null): whether the program is ending, which cuts the lock's wait
+  // short.
+  explicit TerminalScores(Place place, bool (*stop_waiting)() = nullptr)
+      : place_(std::move(place)), stop_waiting_(stop_waiting) {}
 
   // A game ended: keeps it, dated now, and with it its recording when it is among the best
   // (recording: the run up to the game's end; "" for none).
@@ -24,6 +27,7 @@ class TerminalScores {
 
  private:
   Place place_;
+  bool (*stop_waiting_)();
   int32_t best_[kSpeedCount] = {-1, -1, -1, -1, -1, -1, -1, -1};  // new bests of this run
   std::string moved_;
   std::string problem_;

@@ -51,7 +51,7 @@ class GameRecordings : public ::testing::Test {
   fs::path recordings() const { return fs::path(place.dir) / "recordings"; }
   // Keeps a game in a table of two per speed, with its recording beside it.
   Kept keep_game(const Record& r, const std::string& text) {
-    return keep(place, r, 2, kLockWaitMs, [&](int dir_fd, const Table& t) {
+    return keep(place, r, 2, kLockWaitMs, nullptr, [&](int dir_fd, const Table& t) {
       problem = keep_recording(dir_fd, place.dir, r, text, t);
     });
   }

@@ -183,6 +183,8 @@ int run_on_terminal(int (*game_main)(), void (*ready)(TerminalHost& host), bool 
   // stays: its final clear, not the frame before it.
   host->present(screen());
   teardown::run();
+  // Asked to end while the terminal was given back: ended by that signal, as in play.
+  if (int signo = signals::ending()) signals::die_by(signo);
 
   std::string farewell = host->stdout_bytes();
   // On a terminal the shell's prompt must not run into the farewell's last line.
