@@ -152,8 +152,8 @@ def main():
     painter = Painter(page_font(unifont_hex, source_dir))
     frames = read_frames(frames_path)
     os.makedirs(out_dir, exist_ok=True)
-    for spec in sys.argv[5:]:
-        name, _, when = spec.partition("=")
+    for wanted in sys.argv[5:]:
+        name, _, when = wanted.partition("=")
         if "-" in when:
             start, end = (int(t) * 10**6 for t in when.split("-"))
             picture = animation(painter, palette, frames, start, end)
