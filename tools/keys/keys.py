@@ -32,9 +32,22 @@ class Table:
         self.by_name = {k["name"]: k for k in self.keys}
         self.pad_names = {int(n): name for n, name in data["pad"].items()}
         self.where = data["where"]
-        self.lines = data["line"]
+        self.lines = [self.filled(ln) for ln in data["line"]]
         self.codes = codes(os.path.join(source, "src/platform/keys.h"))
         self.problems = list(self.faults())
+
+    def filled(self, line):
+        """A line for one key names it as the key does, and shows it in the legend as the
+        on-screen key does, unless it says otherwise."""
+        if len(line["keys"]) != 1 or line["keys"][0] not in self.by_name:
+            return line
+        k = self.by_name[line["keys"][0]]
+        out = {}
+        if "help" in line:
+            out["name"] = k.get("text", k["name"])
+        if "legend" in line:
+            out["cap"] = k.get("cap", k["name"])
+        return dict(out, **line)
 
     def faults(self):
         for k in self.keys:
