@@ -203,8 +203,8 @@ def c_string(text):
 PLACES = [
     ("README.md", "the table of keys", Table.readme),
     ("doc/web.md", "the table of the page's keys", Table.web),
-    ("doc/ringelix.6", "the man page's keys", Table.man),
-    ("src/ringelix.cpp", "--help's key lines", Table.help),
+    ("doc/ringelix.6", "the man page's list of keys", Table.man),
+    ("src/ringelix.cpp", "--help's list of keys", Table.help),
 ]
 
 
@@ -239,10 +239,12 @@ def copies(source, write):
                 f.write("\n".join(lines))
             changed.append(path)
             continue
-        diff = difflib.unified_diff(have, want, "%s (now)" % path, "%s (from the table)" % TABLE,
-                                    lineterm="", n=0)
-        problems.append("%s:%d: %s differ from %s:\n%s" % (
-            path, at[0] + 2, what, TABLE, "\n".join("  " + d for d in diff)))
+        for tag, i1, i2, j1, j2 in difflib.SequenceMatcher(None, have, want).get_opcodes():
+            if tag != "equal":
+                problems.append("%s:%d: %s differs from %s:\n%s" % (
+                    path, at[0] + 2 + i1, what, TABLE,
+                    "\n".join(["  now:        " + ln for ln in have[i1:i2]] +
+                              ["  the table:  " + ln for ln in want[j1:j2]])))
     # The page's parts are made as the page is built; made here too, so that a table they
     # cannot be made from fails here as well.
     table.script()
@@ -252,8 +254,8 @@ def copies(source, write):
     if write:
         print("written: " + (", ".join(changed) if changed else "nothing, all were as the table"))
     elif problems:
-        print("%d places differ from %s: change them, or run python3 tools/keys/keys.py write"
-              % (len(problems), TABLE))
+        print("%d differences from %s: change the places named, or run python3 "
+              "tools/keys/keys.py write" % (len(problems), TABLE))
     else:
         print("%d places are as %s has them" % (len(PLACES), TABLE))
     return 1 if problems else 0
