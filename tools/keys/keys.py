@@ -20,6 +20,7 @@ import tomllib
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 TABLE = "data/keys.toml"
+SHELL = "src/hosts/web/shell.html"
 BEGIN = "keys: from data/keys.toml"
 END = "keys: end"
 
@@ -122,13 +123,13 @@ class Table:
     def parts(self):
         return {"legend": self.legend(), "pad": self.touch("pad"), "keys": self.touch("keys")}
 
-    def page(self, shell):
+    def page(self, shell, where):
         """The shell with its marks {{{ KEYS legend }}}, {{{ KEYS pad }}} and {{{ KEYS keys }}}
         made into the legend's lines and the two groups of on-screen keys."""
         for name, text in self.parts().items():
             mark = "{{{ KEYS %s }}}" % name
             if shell.count(mark) != 1:
-                sys.exit("the shell needs %s once, not %d times" % (mark, shell.count(mark)))
+                sys.exit("%s needs %s once, not %d times" % (where, mark, shell.count(mark)))
             shell = shell.replace(mark, text)
         return shell
 
@@ -141,14 +142,24 @@ class Table:
         return out
 
     def web(self):
-        out = ["| key | on the screen | gamepad button |", "|---|---|---|"]
+        rows = []
         for k in self.keys:
             if "on" not in k and "pad" not in k:
                 continue
             pad = ", ".join(self.pad_names[b] for b in k.get("pad", []))
             cap = k.get("cap", k["name"]) if "on" in k else ""
-            out.append("| `%s` | %s | %s |" % (md(k["name"]), md(cap), pad))
-        return out
+            rows.append(["`%s`" % md(k["name"]), md(cap), pad])
+        # A run of keys that show their own names and have no button, as one row: 1 … 8.
+        out, run = [], []
+        for row in rows + [None]:
+            if row and row[1] == row[0].strip("`") and not row[2]:
+                run.append(row)
+                continue
+            if len(run) > 2:
+                run = [[run[0][0] + " … " + run[-1][0], run[0][1] + " … " + run[-1][1], ""]]
+            out += ["| %s |" % " | ".join(r) for r in run + ([row] if row else [])]
+            run = []
+        return ["| key | on the screen | gamepad button |", "|---|---|---|"] + out
 
     def man(self):
         out = []
@@ -248,7 +259,8 @@ def copies(source, write):
     # The page's parts are made as the page is built; made here too, so that a table they
     # cannot be made from fails here as well.
     table.script()
-    table.parts()
+    with open(os.path.join(source, SHELL), encoding="utf-8") as f:
+        table.page(f.read(), SHELL)
     for p in problems:
         print(p)
     if write:
@@ -271,7 +283,7 @@ def main(argv):
         with open(argv[2], encoding="utf-8") as f:
             shell = f.read()
         with open(argv[3], "w", encoding="utf-8") as f:
-            f.write(table.page(shell))
+            f.write(table.page(shell, argv[2]))
         with open(argv[4], "w", encoding="utf-8") as f:
             f.write(table.script())
         return 0
