@@ -230,8 +230,10 @@ def between(lines):
 
 def copies(source, write):
     table = Table(source)
-    problems = list(table.problems)
-    changed = []
+    if table.problems:
+        print("\n".join(table.problems))
+        return 1
+    problems, changed = [], []
     for path, what, render in PLACES:
         with open(os.path.join(source, path), encoding="utf-8") as f:
             lines = f.read().split("\n")
