@@ -66,7 +66,7 @@ class Table:
             for name in line["keys"]:
                 if name not in self.by_name and len(name) != 1:
                     yield "%s: the line for %s names no key %s" % (
-                        TABLE, line.get("name", line.get("cap")), name)
+                        TABLE, line.get("name") or line.get("help") or line["legend"], name)
 
     def text_lines(self, heading):
         """The lines of the texts, by place, for the places with that kind of heading."""
