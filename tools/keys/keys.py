@@ -57,9 +57,12 @@ class Table:
                     TABLE, k["name"], k["code"])
             if "code" not in k and len(k["name"]) != 1:
                 yield "%s: %s makes no character and has no code" % (TABLE, k["name"])
+            if k.get("on", "keys") not in ("cross", "keys"):
+                yield "%s: %s is on no group of on-screen keys %s" % (TABLE, k["name"], k["on"])
             for b in k.get("pad", []):
                 if b not in self.pad_names:
-                    yield "%s: %s is on pad button %d, which has no name" % (TABLE, k["name"], b)
+                    yield "%s: %s is on gamepad button %d, which has no name" % (
+                        TABLE, k["name"], b)
         for line in self.lines:
             if line["where"] not in self.where:
                 yield "%s: no place %s" % (TABLE, line["where"])
@@ -121,10 +124,10 @@ class Table:
             "const RX_PAD_BUTTONS = %s;" % js(pad), ""])
 
     def parts(self):
-        return {"legend": self.legend(), "pad": self.touch("pad"), "keys": self.touch("keys")}
+        return {"legend": self.legend(), "cross": self.touch("cross"), "keys": self.touch("keys")}
 
     def page(self, shell, where):
-        """The shell with its marks {{{ KEYS legend }}}, {{{ KEYS pad }}} and {{{ KEYS keys }}}
+        """The shell with its marks {{{ KEYS legend }}}, {{{ KEYS cross }}} and {{{ KEYS keys }}}
         made into the legend's lines and the two groups of on-screen keys."""
         for name, text in self.parts().items():
             mark = "{{{ KEYS %s }}}" % name
@@ -239,7 +242,7 @@ def copies(source, write):
             lines = f.read().split("\n")
         at = between(lines)
         if at is None:
-            problems.append("%s: %s need one line with \"%s\" and one after it with \"%s\"" %
+            problems.append("%s: %s needs one line with \"%s\" and one after it with \"%s\"" %
                             (path, what, BEGIN, END))
             continue
         want = render(table)
