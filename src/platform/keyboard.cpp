@@ -20,7 +20,13 @@ struct Queue {
   int keys = 0;
 } q;
 
+PressTap tap = nullptr;
+
 }  // namespace
+
+void set_press_tap(PressTap t) {
+  tap = t;
+}
 
 void keyboard_reset() {
   q = Queue{};
@@ -39,6 +45,7 @@ bool push_key(const uint8_t* codes, int n) {
     ++q.count;
   }
   ++q.keys;
+  if (tap) tap(codes, n);
   return true;
 }
 

@@ -16,6 +16,11 @@ bool push_key(const uint8_t* codes, int n);
 bool push_key(uint8_t code);
 bool push_key2(uint8_t code, uint8_t scan);  // a two-code key: push_key2(kKeyExtended, kScanUp)
 
+// Told of every press that enters the queue, as it enters: a press the queue drops is not
+// told. nullptr (the start) for none. For a recording of the run.
+using PressTap = void (*)(const uint8_t* codes, int n);
+void set_press_tap(PressTap tap);
+
 // Codes waiting. Called by a host's wait_key() to know when the wait is over.
 int queued_codes();
 

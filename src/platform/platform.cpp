@@ -1,4 +1,5 @@
 #include "platform/model.h"
+#include "platform/wait_hook.h"
 
 namespace rx {
 
@@ -7,6 +8,7 @@ void platform_reset() {
   keyboard_reset();
   speaker_reset();
   clock_reset();
+  wait_count_reset();
   srand(1);
 }
 

@@ -22,4 +22,10 @@ std::optional<GameEnd> GameWatch::at_wait(WaitKind kind, int level, int32_t poin
   return std::nullopt;
 }
 
+void GameStart::at_wait(int level, uint32_t wait) {
+  const bool playing = level >= kFirstLevel && level <= kLastLevel;
+  if (playing && (level_before_ == kQuit || level_before_ == kGameOver)) wait_ = wait;
+  level_before_ = level;
+}
+
 }  // namespace rx::scores

@@ -29,4 +29,17 @@ class GameWatch {
   int reached_ = 0;       // the last level seen in play
 };
 
+// The wait at which the game in play began: the first wait of its first level after the
+// menu or after a game's end, for the recording of that game.
+class GameStart {
+ public:
+  // The game's level at wait number `wait` (waits_begun()) as it begins.
+  void at_wait(int level, uint32_t wait);
+  uint32_t wait() const { return wait_; }
+
+ private:
+  int level_before_ = 0;  // kQuit: the program starts in the menu
+  uint32_t wait_ = 0;
+};
+
 }  // namespace rx::scores

@@ -31,10 +31,11 @@ std::string local_date(std::time_t t) {
   return buf;
 }
 
-std::string table_text(const std::string& file, const Table& t) {
+std::string table_text(const std::string& file, const Table& t, const Watchable& watchable) {
   std::string out = "Best scores, from " + rx::visible(file) + "\n";
   if (t.empty()) return out + "\nNo games recorded yet.\n";
   char line[128];
+  bool marked = false;
   for (int sp = 1; sp <= kSpeedCount; ++sp) {
     const auto& kept = t.of_speed(sp);
     if (kept.empty()) continue;
@@ -43,22 +44,25 @@ std::string table_text(const std::string& file, const Table& t) {
     out += line;
     int rank = 0;
     for (const Record& r : kept) {
-      std::snprintf(line, sizeof line, "  %4d  %6ld  %5d  %s\n", ++rank, long(r.points), r.level,
-                    local_date(r.date).c_str());
+      const bool mark = watchable && watchable(r);
+      marked = marked || mark;
+      std::snprintf(line, sizeof line, "  %4d  %6ld  %5d  %s%s\n", ++rank, long(r.points), r.level,
+                    local_date(r.date).c_str(), mark ? "  *" : "");
       out += line;
     }
   }
+  if (marked) out += "\n* recorded: ringelix --watch SPEED RANK shows the game again.\n";
   return out;
 }
 
 }  // namespace
 
-Listing listing(const Place& place, const Found& found) {
+Listing listing(const Place& place, const Found& found, const Watchable& watchable) {
   using K = Found::Kind;
   const std::string file = rx::visible(place.file());
   switch (found.kind) {
     case K::table:
-      return {table_text(place.file(), found.table), true};
+      return {table_text(place.file(), found.table, watchable), true};
     case K::none:
       return {"No scores yet: " + file + " does not exist.\n", true};
     case K::no_place:

@@ -2,6 +2,7 @@
 // gives it, dates in local time.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "scores/score_store.h"
@@ -12,11 +13,13 @@ namespace rx::scores {
 const char* speed_name(int speed);
 
 // What --scores prints for what look() found at place; ok false when it found something
-// other than a table or no file.
+// other than a table or no file. A game for which watchable says yes is marked, and a line
+// after the table says how to watch it.
 struct Listing {
   std::string text;
   bool ok = true;
 };
-Listing listing(const Place& place, const Found& found);
+using Watchable = std::function<bool(const Record& r)>;
+Listing listing(const Place& place, const Found& found, const Watchable& watchable = {});
 
 }  // namespace rx::scores

@@ -1,12 +1,14 @@
 #include "scores/score_store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,6 +25,8 @@ constexpr const char* kLockName = "scores.lock";
 constexpr const char* kNewName = "scores.new";
 constexpr const char* kBadName = "scores.bad";
 constexpr int kLockRetryMs = 10;
+// How often the table is read again when another program changed it while it was written.
+constexpr int kMaxReads = 3;
 
 struct Fd {
   int fd = -1;
@@ -137,46 +141,106 @@ void read_at(int dir_fd, const std::string& path, int kept_per_speed, Found& fou
   }
 }
 
+// A write past the file-size limit (ulimit -f) raises SIGXFSZ, whose default action would end
+// the game with the terminal in its modes. Blocked here, the write fails as a write (EFBIG),
+// and the signal it raised is taken back.
 bool write_all(int fd, const std::string& bytes) {
+  sigset_t xfsz, before;
+  sigemptyset(&xfsz);
+  sigaddset(&xfsz, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &xfsz, &before);
   size_t done = 0;
+  int err = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) {
+      err = errno;
+      break;
+    }
     done += size_t(n);
   }
-  return true;
+  if (err == EFBIG) {
+    const timespec none{};
+    sigtimedwait(&xfsz, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = err;
+  return err == 0;
 }
 
-// The new table in scores.new, synced, renamed over scores, the directory synced. Returns
-// 0 or the error; scores.new is gone either way.
-int replace_at(int dir_fd, const std::string& text) {
+// What tells one version of the table from another: a rename puts another file there, a
+// write in place changes its size or its times.
+struct Identity {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  bool operator==(const Identity& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+Identity identity_at(int dir_fd) {
+  Identity id;
+  struct stat st {};
+  if (fstatat(dir_fd, kFileName, &st, AT_SYMLINK_NOFOLLOW) != 0) return id;
+  id.exists = true;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.size = st.st_size;
+  id.mtime = st.st_mtim;
+  id.ctime = st.st_ctim;
+  return id;
+}
+
+// The new table in scores.new, synced and closed. Returns what went wrong, or ""; on
+// failure scores.new is gone.
+std::string write_new(int dir_fd, const Place& place, const std::string& text) {
+  const std::string new_path = place.dir + "/" + kNewName;
   Fd fd(openat(dir_fd, kNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.fd < 0 && errno == EEXIST) {
-    // Only a game that holds the lock makes this file: one that died while writing left it.
+    // Only a game that holds the lock makes this file: a regular one was left by a game that
+    // died while writing. Anything else there is not ours to remove.
+    struct stat st {};
+    if (fstatat(dir_fd, kNewName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+      return "cannot write " + shown(place.file()) + ": " + shown(new_path) + " is " +
+             kind_of(st.st_mode) + ", in the way of the new table";
     unlinkat(dir_fd, kNewName, 0);
     fd.fd = openat(dir_fd, kNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
-  if (fd.fd < 0) return errno;
+  if (fd.fd < 0) return failure("cannot write", place.file(), errno);
   int err = 0;
   if (!write_all(fd.fd, text) || fsync(fd.fd) != 0) err = errno;
   int f = fd.fd;
   fd.fd = -1;
   if (close(f) != 0 && err == 0) err = errno;
-  if (err == 0 && renameat(dir_fd, kNewName, dir_fd, kFileName) != 0) err = errno;
-  if (err != 0) {
+  if (err == 0) return "";
+  unlinkat(dir_fd, kNewName, 0);
+  return failure("cannot write", place.file(), err);
+}
+
+// scores.new renamed over scores, and the directory synced. Returns what went wrong, or "".
+std::string put_in_place(int dir_fd, const Place& place) {
+  if (renameat(dir_fd, kNewName, dir_fd, kFileName) != 0) {
+    int e = errno;
     unlinkat(dir_fd, kNewName, 0);
-    return err;
+    return failure("cannot write", place.file(), e);
   }
   // The rename itself lasts only once the directory is on disk.
-  if (fsync(dir_fd) != 0) return errno;
-  return 0;
+  if (fsync(dir_fd) != 0) return failure("cannot write", place.file(), errno);
+  return "";
 }
 
 // An exclusive lock on scores.lock, waited for at most wait_ms of real time (a retry's
 // pause may run long on a busy machine). Returns 0 or the error (EWOULDBLOCK when another
 // game held it all that time).
-int lock_at(int dir_fd, const std::string& lock_path, Fd& lock, std::string& problem, int wait_ms) {
+int lock_at(int dir_fd, const std::string& lock_path, Fd& lock, std::string& problem, int wait_ms,
+            bool (*stop_waiting)()) {
   lock.fd = openat(dir_fd, kLockName,
                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   struct stat st {};
@@ -196,6 +260,11 @@ int lock_at(int dir_fd, const std::string& lock_path, Fd& lock, std::string& pro
       int e = errno;
       problem = failure("cannot lock", lock_path, e);
       return e;
+    }
+    // A signal that cuts the pause short is looked at here, at once.
+    if (stop_waiting && stop_waiting()) {
+      problem = "the game ended while " + shown(lock_path) + " was locked by another game";
+      return EINTR;
     }
     if (monotonic_ns() >= give_up) {
       problem = shown(lock_path) + " stayed locked by another game for " + std::to_string(wait_ms) +
@@ -250,7 +319,8 @@ Found look(const Place& place, int kept_per_speed) {
   return found;
 }
 
-Kept keep(const Place& place, const Record& r, int kept_per_speed, int lock_wait_ms) {
+Kept keep(const Place& place, const Record& r, int kept_per_speed, int lock_wait_ms,
+          bool (*stop_waiting)(), const Beside& beside) {
   Kept kept;
   if (place.dir.empty()) {
     kept.problem = place.problem;
@@ -266,42 +336,56 @@ Kept keep(const Place& place, const Record& r, int kept_per_speed, int lock_wait
     return kept;
   }
   Fd lock;
-  if (lock_at(dir.fd, place.dir + "/" + kLockName, lock, kept.problem, lock_wait_ms) != 0)
+  if (lock_at(dir.fd, place.dir + "/" + kLockName, lock, kept.problem, lock_wait_ms,
+              stop_waiting) != 0)
     return kept;
 
   // From here to the rename no other game changes the file; the lock goes with lock's close.
-  Found found;
-  read_at(dir.fd, place.file(), kept_per_speed, found);
-  switch (found.kind) {
-    case Found::Kind::none:
-    case Found::Kind::table:
-      break;
-    case Found::Kind::not_a_table:
-      // Kept as it is under another name; a scores.bad already there is not replaced.
-      if (renameat2(dir.fd, kFileName, dir.fd, kBadName, RENAME_NOREPLACE) != 0) {
-        kept.problem = found.detail + "; " +
-                       failure("cannot move it aside to", place.dir + "/" + kBadName, errno);
+  // Another program may, which takes no lock: a table it puts in place meanwhile is read
+  // again, so that neither its records nor this one are lost.
+  for (int reads = 1;; ++reads) {
+    Identity seen = identity_at(dir.fd);
+    Found found;
+    read_at(dir.fd, place.file(), kept_per_speed, found);
+    switch (found.kind) {
+      case Found::Kind::none:
+      case Found::Kind::table:
+        break;
+      case Found::Kind::not_a_table:
+        // Kept as it is under another name; a scores.bad already there is not replaced.
+        if (renameat2(dir.fd, kFileName, dir.fd, kBadName, RENAME_NOREPLACE) != 0) {
+          kept.problem = found.detail + "; " +
+                         failure("cannot move it aside to", place.dir + "/" + kBadName, errno);
+          return kept;
+        }
+        kept.moved_from = place.file();
+        kept.moved_to = place.dir + "/" + kBadName;
+        seen = identity_at(dir.fd);
+        break;
+      default:
+        kept.problem = found.detail;
         return kept;
-      }
-      kept.moved_from = place.file();
-      kept.moved_to = place.dir + "/" + kBadName;
-      break;
-    default:
-      kept.problem = found.detail;
+    }
+    kept.rank = found.table.add(r);
+    if (kept.rank == 0 && found.kind == Found::Kind::table) {
+      kept.ok = true;  // not among the best: the file stays as it is
       return kept;
-  }
-  kept.rank = found.table.add(r);
-  if (kept.rank == 0 && found.kind == Found::Kind::table) {
-    kept.ok = true;  // not among the best: the file stays as it is
+    }
+    kept.problem = write_new(dir.fd, place, to_text(found.table));
+    if (kept.problem.empty() && !(identity_at(dir.fd) == seen)) {
+      unlinkat(dir.fd, kNewName, 0);
+      if (reads < kMaxReads) continue;
+      kept.problem = shown(place.file()) + " was changed by another program each time it was read";
+    }
+    if (kept.problem.empty()) kept.problem = put_in_place(dir.fd, place);
+    if (!kept.problem.empty()) {
+      kept.rank = 0;
+      return kept;
+    }
+    kept.ok = true;
+    if (beside && kept.rank > 0) beside(dir.fd, found.table);
     return kept;
   }
-  if (int e = replace_at(dir.fd, to_text(found.table)); e != 0) {
-    kept.rank = 0;
-    kept.problem = failure("cannot write", place.file(), e);
-    return kept;
-  }
-  kept.ok = true;
-  return kept;
 }
 
 }  // namespace rx::scores

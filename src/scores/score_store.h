@@ -5,6 +5,7 @@
 // not a score table is never written over: a regular one is moved aside to scores.bad first.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "scores/score_table.h"
@@ -53,9 +54,14 @@ struct Kept {
 };
 
 // Adds r to the table on disk. Creates the directory (mode 0700, parents as needed), takes
-// the lock (waiting at most lock_wait_ms), reads, adds, writes a new copy, renames it over
-// the old one, fsyncs the directory and lets the lock go.
+// the lock (waiting at most lock_wait_ms, and no longer once stop_waiting says so), reads,
+// adds, writes a new copy, renames it over the old one (read again first when another
+// program changed it meanwhile), fsyncs the directory and lets the lock go. When r is kept,
+// beside runs after the table is on disk, the lock still held, with the directory and the
+// table as it is now: for what is kept beside the table.
+using Beside = std::function<void(int dir_fd, const Table& table)>;
 Kept keep(const Place& place, const Record& r, int kept_per_speed = kKeptPerSpeed,
-          int lock_wait_ms = kLockWaitMs);
+          int lock_wait_ms = kLockWaitMs, bool (*stop_waiting)() = nullptr,
+          const Beside& beside = {});
 
 }  // namespace rx::scores

@@ -118,6 +118,38 @@ class AudioTest(unittest.TestCase):
         self.check_effect(samples, stretches[0], START_SWEEP, "start-up sweep")
         self.check_effect(samples, stretches[1], LEVEL_SOUND, "level sound")
 
+    def test_a_replay_sounds_as_the_game_did(self):
+        # The sound switched on in the menu is in the recording, as its key: the replay plays
+        # the start-up sweep and the level sound again, with no key of the viewer's.
+        recording = os.path.join(tempfile.mkdtemp(prefix="rx-replay-sound-"), "run.rec")
+        self.addCleanup(shutil.rmtree, os.path.dirname(recording))
+        heard = []
+        for command in ("--record", "--replay"):
+            with Tmux(env={"ALSA_CONFIG_PATH": CAPTURE_CONF}) as t:
+                capture = os.path.join(t.tmpdir, "sound.raw")
+                t.env["RINGELIX_CAPTURE"] = capture
+                t.start("env -u RINGELIX_AUDIO %s %s %s" % (GAME, command, recording))
+                if command == "--record":
+                    t.wait_text("Geschwindigkeit waehlen")
+                    t.literal("s")
+                    t.wait_text("(S)ound: AN")
+                    t.literal("1")
+                    t.wait_for(lambda ls: not any("Geschwindigkeit" in ln for ln in ls),
+                               what="the game")
+                    t.literal("l")
+                    t.wait_text("Taste druecken")
+                    t.send("Escape")
+                    t.send("Escape")
+                    t.wait_text("Geschwindigkeit waehlen")
+                    t.send("Escape")
+                self.assertEqual(t.wait_exit(30), 0)
+                heard.append(load(capture))
+        for samples, name in zip(heard, ("played", "replayed")):
+            stretches = sounding_stretches(samples)
+            self.assertEqual(len(stretches), 2, "%s: the sweep and the level sound" % name)
+            self.check_effect(samples, stretches[0], START_SWEEP, name + ": start-up sweep")
+            self.check_effect(samples, stretches[1], LEVEL_SOUND, name + ": level sound")
+
     def test_a_signal_cuts_the_tone_at_once(self):
         with Tmux(env={"ALSA_CONFIG_PATH": CAPTURE_CONF}) as t:
             capture = os.path.join(t.tmpdir, "sound.raw")

@@ -3,12 +3,15 @@ score file while its game-over box still waits, ringelix --scores shows it, and 
 state directory cannot be written the game plays as always and says why once, on standard
 error, after its farewell."""
 
+import fcntl
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -26,14 +29,19 @@ def menu_shown(lines):
     return lines[23].startswith("    Beenden mit Escape")
 
 
+def lose_a_life(t, lives):
+    """Up into the top wall with lives left: the life-lost box, not yet answered."""
+    t.wait_for(lambda ls: ls[24].startswith("Punkte") and "Leben %d" % lives in ls[24]
+               and box_row(ls, 12) not in (LIFE_LOST, GAME_OVER), 10,
+               "play with %d lives" % lives)
+    t.send("Up")
+    t.wait_for(lambda ls: box_row(ls, 12) == LIFE_LOST, 10, "the life-lost box")
+
+
 def lose_three_lives(t):
     """Up into the top wall, three times, each box answered: the game-over box."""
     for lives in (3, 2, 1):
-        t.wait_for(lambda ls: ls[24].startswith("Punkte") and "Leben %d" % lives in ls[24]
-                   and box_row(ls, 12) not in (LIFE_LOST, GAME_OVER), 10,
-                   "play with %d lives" % lives)
-        t.send("Up")
-        t.wait_for(lambda ls: box_row(ls, 12) == LIFE_LOST, 10, "the life-lost box")
+        lose_a_life(t, lives)
         t.literal(" ")
     return t.wait_for(lambda ls: box_row(ls, 12) == GAME_OVER, 10, "the game-over box")
 
@@ -83,9 +91,10 @@ class ScoresInTmux(unittest.TestCase):
             lines = listing.stdout.split("\n")
             self.assertEqual(lines[0], "Best scores, from %s/ringelix/scores" % state)
             self.assertEqual(lines[2:4], ["Speed 8, Killer Mode", "  rank  points  level  date"])
-            self.assertRegex(lines[4], r"^     1       0      1  \d{4}-\d\d-\d\d \d\d:\d\d$")
+            # Marked: its recording is kept beside the table.
+            self.assertRegex(lines[4], r"^     1       0      1  \d{4}-\d\d-\d\d \d\d:\d\d  \*$")
             self.assertEqual(table.split("\n")[2].split(" ")[3][:16].replace("T", " "),
-                             lines[4][-16:], "the date as kept, in local time (UTC here)")
+                             lines[4][23:39], "the date as kept, in local time (UTC here)")
 
     def check_unwritable(self, command, reason, env=None):
         with tmuxlib.Tmux(env=env) as t:
@@ -154,6 +163,45 @@ class ScoresInTmux(unittest.TestCase):
                                   env={"XDG_STATE_HOME": state})
         finally:
             os.rmdir(state)
+
+    def test_a_file_size_limit_fails_the_write_and_the_game_goes_on(self):
+        # ulimit -f 0: the new table cannot be written. Standard error stays on the terminal,
+        # where the limit does not apply.
+        with tmuxlib.Tmux() as t:
+            state = os.path.join(t.env["XDG_STATE_HOME"], "ringelix")
+            t.start("sh -c %s" % shlex.quote("ulimit -f 0; exec %s" % tmuxlib.GAME))
+            lose_a_game_at_speed_8(t, self)
+            leave(t, self)
+            t.wait_text("ringelix: the score could not be kept")
+            joined = t.tmux("capture-pane", "-t", "0", "-p", "-J").split("\n")
+            self.assertIn("ringelix: the score could not be kept: cannot write %s/scores: "
+                          "File too large" % state, [ln.rstrip() for ln in joined])
+            self.assertEqual(sorted(os.listdir(state)), ["scores.lock"], "no scores.new left")
+
+    def test_an_end_asked_for_does_not_wait_for_the_lock(self):
+        # Another game holds the lock: the one that ends is in the lock's wait at the box of its
+        # last life when SIGTERM comes, and ends by it at once, not at the wait's bound (1.5 s).
+        with tmuxlib.Tmux() as t:
+            state = os.path.join(t.env["XDG_STATE_HOME"], "ringelix")
+            os.makedirs(state)
+            with open(os.path.join(state, "scores.lock"), "w") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                t.start(tmuxlib.GAME)
+                t.wait_for(menu_shown, 10, "the menu")
+                t.literal("8")
+                for lives in (3, 2):
+                    lose_a_life(t, lives)
+                    t.literal(" ")
+                lose_a_life(t, 1)
+                pid = int(t.pane_format("#{pane_pid}"))
+                pid = next(int(c) for c in open("/proc/%d/task/%d/children" % (pid, pid)).read()
+                           .split())
+                asked = time.monotonic()
+                os.kill(pid, signal.SIGTERM)
+                status = t.wait_exit(10)
+                took = time.monotonic() - asked
+            self.assertEqual(status, 128 + signal.SIGTERM)
+            self.assertLess(took, 1.0, "waited for the lock")
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stderr, b"")
         text = r.stdout.decode()
-        self.assertTrue(text.startswith("Usage: ringelix [OPTION]\n"))
+        self.assertTrue(text.startswith("Usage: ringelix [OPTION]...\n"))
         for needed in ("--version", "cursor keys", "Escape", "1 500", "8 50", "80 columns and 25 rows",
                        "TERM", "LANG", "RINGELIX_AUDIO"):
             self.assertIn(needed, text)

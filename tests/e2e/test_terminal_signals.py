@@ -4,15 +4,17 @@ before the default action; so does every other signal whose default action ends 
 signals ignored at start stay ignored."""
 
 import os
+import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from tmuxlib import PROBE, Tmux, probe_pid, sigint_ignored  # noqa: E402
+from tmuxlib import GAME as TMUX_GAME, PROBE, Tmux, probe_pid, sigint_ignored  # noqa: E402
 from ptylib import GAME, PROBE as PTY_PROBE, Pty, killed_by  # noqa: E402
 
 # The shell survives the Ctrl-C (its trap) and starts the probe with SIGINT at its default, as
@@ -83,6 +85,84 @@ class SignalTest(unittest.TestCase):
             t.wait_text("keys: -1 0 72")
             t.literal("q")
             self.assertEqual(t.wait_exit(), 0)
+
+
+def child_named(parent, name, timeout=10.0):
+    """The pid of parent's child whose command is name, once there is one."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        with open("/proc/%d/task/%d/children" % (parent, parent)) as f:
+            for child in f.read().split():
+                try:
+                    with open("/proc/%s/comm" % child) as c:
+                        if c.read().strip() == name:
+                            return int(child)
+                except OSError:
+                    pass  # gone meanwhile
+        time.sleep(0.01)
+    raise AssertionError("no %s started" % name)
+
+
+def busy_wait(seconds):
+    """Waits for a time shorter than a sleep can be."""
+    end = time.perf_counter() + seconds
+    while time.perf_counter() < end:
+        pass
+
+
+class TwoEndingSignalsTest(unittest.TestCase):
+    # SIGTERM and then SIGINT, the second a few microseconds to a tenth of a millisecond after
+    # the first, as `timeout --foreground` and Ctrl-C send them together: the second lands
+    # anywhere in the first's way out. Whichever ends the game, the terminal is given back.
+    RUNS = 80
+    GAPS_US = [0, 10, 20, 25, 30, 35, 40, 50, 60, 80, 100, 150]
+
+    def test_two_ending_signals_back_to_back_in_play(self):
+        with Tmux() as t:
+            loop = ("for k in $(seq %d); do %s; stty -g > before-$k; %s; echo $? > status-$k; "
+                    "stty -g > after-$k; done" % (self.RUNS, t.gate(), TMUX_GAME))
+            t.start("sh -c %s" % shlex.quote(loop), linger=10)
+            shell = child_named(int(t.pane_format("#{pane_pid}")), "sh")
+            for k in range(1, self.RUNS + 1):
+                gap = self.GAPS_US[k % len(self.GAPS_US)] / 1e6
+                self.one_run(t, shell, k, "run %d, %.0f us apart" % (k, gap * 1e6), gap)
+
+    def one_run(self, t, shell, k, which, gap):
+        t.open_gate()
+        pid = child_named(shell, "ringelix")
+        t.wait_text("Geschwindigkeit waehlen")
+        t.literal("3")
+        t.wait_for(lambda ls: ls[24].startswith("Punkte"), what="play")
+        os.kill(pid, signal.SIGTERM)
+        busy_wait(gap)
+        try:
+            os.kill(pid, signal.SIGINT)
+        except ProcessLookupError:
+            pass  # ended already, and reaped
+        status = os.path.join(t.tmpdir, "status-%d" % k)
+        self.assertTrue(poll_file(status), "%s: the game still runs" % which)
+        with open(status) as f:
+            self.assertIn(int(f.read()), (128 + signal.SIGTERM, 128 + signal.SIGINT), which)
+        after = os.path.join(t.tmpdir, "after-%d" % k)
+        self.assertTrue(poll_file(after), "%s: the shell goes on" % which)
+        with open(os.path.join(t.tmpdir, "before-%d" % k)) as b, open(after) as a:
+            self.assertEqual(a.read(), b.read(), "%s: stty -g equal before and after" % which)
+        for flag, value, what in (("#{cursor_flag}", "1", "the cursor shown"),
+                                  ("#{alternate_on}", "0", "the user's screen"),
+                                  ("#{keypad_flag}", "0", "the keypad's usual mode")):
+            self.assertEqual(t.wait_format(flag, value), value, "%s: %s" % (which, what))
+
+
+def poll_file(path, timeout=10.0):
+    """Whether the file exists with a whole line in it within timeout seconds."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if os.path.exists(path):
+            with open(path) as f:
+                if f.read().endswith("\n"):
+                    return True
+        time.sleep(0.01)
+    return False
 
 
 def tput(term, *caps):

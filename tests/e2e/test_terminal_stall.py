@@ -8,8 +8,10 @@ control), by a process of their own once output starts. The farewell waits for a
 terminal no longer than a screen update does."""
 
 import os
+import platform
 import shlex
 import signal
+import struct
 import sys
 import time
 import unittest
@@ -85,7 +87,8 @@ class StalledTerminalTest(unittest.TestCase):
         # once all the same (the farewell waits no longer than an update), and the terminal
         # gets its modes back when output starts, before the shell's prompt.
         cases = [("Escape in the menu", lambda t, pid: t.send("Escape"), 1),
-                 ("SIGTERM", lambda t, pid: os.kill(pid, signal.SIGTERM), 128 + signal.SIGTERM)]
+                 ("SIGTERM", lambda t, pid: os.kill(pid, signal.SIGTERM), 128 + signal.SIGTERM),
+                 ("SIGTERM while the way out waits", escape_then_sigterm, 128 + signal.SIGTERM)]
         for name, end, status in cases:
             with self.subTest(name), Tmux() as t:
                 t.start_shell()
@@ -105,6 +108,37 @@ class StalledTerminalTest(unittest.TestCase):
                 self.assertIn("status=%d" % status, lines)
                 self.assertEqual(lines[lines.index("status=%d" % status) + 1], "rx$", "the prompt after")
                 self.assertIn("USER-SCREEN", lines, "the user's screen")
+
+
+def escape_then_sigterm(t, pid):
+    """Escape, and SIGTERM once the game is on its way out: it waits for the stopped terminal
+    for as long as an update may (a ppoll with most of its second left), where the Escape's
+    own wait for a key that may follow is 25 ms."""
+    if PPOLL is None:
+        raise unittest.SkipTest("ppoll's number unknown on %s" % platform.machine())
+    t.send("Escape")
+    if not poll(lambda: terminal_wait_left(pid) > 0.5, BOUND_S):
+        raise AssertionError("the game never waited for the terminal after Escape")
+    os.kill(pid, signal.SIGTERM)
+
+
+# ppoll's number, where the test knows it.
+PPOLL = {"x86_64": 271, "aarch64": 73}.get(platform.machine())
+
+
+def terminal_wait_left(pid):
+    """The seconds of timeout of the ppoll the process is in, or 0."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            fields = f.read().split()
+        if int(fields[0]) != PPOLL or int(fields[3], 16) == 0:
+            return 0
+        with open("/proc/%d/mem" % pid, "rb") as mem:
+            mem.seek(int(fields[3], 16))
+            sec, nsec = struct.unpack("qq", mem.read(16))
+        return sec + nsec / 1e9
+    except (OSError, ValueError, IndexError):
+        return 0
 
 
 def game_pid(shell):

@@ -223,6 +223,49 @@ class SuspendTest(unittest.TestCase):
             t.literal("q")
             t.wait_text("Adios, Amigo!")
 
+    @unittest.skipUnless(os.environ.get("RINGELIX_STRESS"), "a measurement: RINGELIX_STRESS=1")
+    def test_a_stop_and_a_continue_from_outside_close_together(self):
+        # SIGTSTP and then SIGCONT, 0 to 3 ms apart, as a job control program may send them:
+        # the SIGCONT may come before the program stops itself, or while it does. It must run
+        # on, which a b typed after each pair shows: the probe rings the bell. Started by a
+        # shell without job control, so that the stop stops it and nothing else moves. A
+        # SIGCONT that comes within the last system call before the stop is discarded by the
+        # kernel unseen, so a few may still be left stopped: not a gate, a count.
+        pairs = int(os.environ.get("RINGELIX_STRESS_PAIRS", "1000"))
+        stuck = []
+        with Tmux() as t:
+            t.start_shell()
+            output = os.path.join(t.tmpdir, "output")
+            t.pipe_output(output)
+            t.run("sh -c '%s; echo status=$?'" % PROBE)
+            pid = probe_pid(t.wait_text("pid:"))
+
+            def bells(times):
+                with open(output, "rb") as f:
+                    return f.read().count(b"\a") == times
+
+            for k in range(1, pairs + 1):
+                # Mostly within the first 300 us, where the program is on its way to the stop.
+                gap = (k * 7919 % 1000) ** 2 / 1e6 * 3e-3
+                os.kill(pid, signal.SIGTSTP)
+                busy_wait(gap)
+                os.kill(pid, signal.SIGCONT)
+                t.literal("b")
+                if not poll(lambda: bells(k), 5):
+                    stuck.append("pair %d, %.3f ms apart: state %s" % (k, gap * 1e3, state(pid)))
+                    os.kill(pid, signal.SIGCONT)  # freed, for the next pair
+                    self.assertTrue(poll(lambda: bells(k), 5), "freed: %s" % stuck)
+            t.literal("q")
+            t.wait_text("status=0")
+        sys.stderr.write("stop and continue close together: %d of %d pairs left the program "
+                         "stopped\n%s\n" % (len(stuck), pairs, "\n".join(stuck)))
+
+
+def busy_wait(seconds):
+    end = time.perf_counter() + seconds
+    while time.perf_counter() < end:
+        pass
+
 
 if __name__ == "__main__":
     unittest.main()

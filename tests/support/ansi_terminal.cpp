@@ -80,6 +80,15 @@ void VtModel::feed(const std::string& s) {
       wrap_pending = false;
       col = 0;
       ++k;
+    } else if (c == '\a') {
+      ++bells;
+      ++k;
+    } else if (c == '\n') {  // down a line, the column kept
+      wrap_pending = false;
+      const int keep = col;
+      newline();
+      col = keep;
+      ++k;
     } else if (c == 0x0e || c == 0x0f) {  // SO switches to the line-drawing set, SI back
       acs = c == 0x0e;
       ++k;
@@ -99,7 +108,16 @@ void VtModel::feed(const std::string& s) {
   }
 }
 
+void VtModel::dec_mode(const std::string& params, char final) {
+  ASSERT_TRUE(final == 'h' || final == 'l') << "unexpected sequence ?" << params << final;
+  if (params == "25")
+    cursor_shown = final == 'h';
+  else
+    ASSERT_TRUE(params == "12" && final == 'l') << "DEC mode " << params;  // no blinking cursor
+}
+
 void VtModel::csi(const std::string& params, char final) {
+  if (!params.empty() && params[0] == '?') return dec_mode(params.substr(1), final);
   std::vector<int> n{0};
   for (char ch : params) {
     if (ch == ';')

@@ -19,7 +19,8 @@ TermProfile ansi_profile(ColourDepth depth, bool bce, bool xenl);
 // display (in the current background where it has bce, never in reverse video). It draws
 // ACS characters from the line-drawing set, designated with ESC ( 0 or switched to with SO.
 // At the right margin it wraps (a pending wrap where it has xenl) and scrolls at the bottom.
-// A byte or sequence it does not know fails the test.
+// It counts bells, and knows the cursor's visibility (DEC mode 25) and LF. A byte or
+// sequence it does not know fails the test.
 struct VtModel {
   struct Kind {
     int lines, cols;
@@ -38,6 +39,8 @@ struct VtModel {
   std::vector<std::vector<VtCell>> cells;
   int row = 0, col = 0, fg = -1, bg = -1;
   bool bold = false, rev = false, acs = false, wrap_pending = false;
+  bool cursor_shown = true;
+  int bells = 0;
 
   void feed(const std::string& s);
 
@@ -47,6 +50,7 @@ struct VtModel {
   void newline();
   void print(char32_t ch);
   void csi(const std::string& params, char final);
+  void dec_mode(const std::string& params, char final);
 };
 
 }  // namespace rx

@@ -3,20 +3,43 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "scores/score_store.h"
 #include "support/temp_dir.h"
+
+// Every fsync of this test program passes here: a test sees what reached the disk, in which
+// order, and can act at that moment as another program would.
+namespace {
+bool watching_syncs = false;
+std::vector<std::string> synced;
+std::function<void(const std::string&)> at_sync;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (watching_syncs) {
+    char path[512] = {};
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (readlink(link.c_str(), path, sizeof path - 1) < 0) path[0] = 0;
+    synced.push_back(path);
+    if (at_sync) at_sync(path);
+  }
+  return int(syscall(SYS_fsync, fd));
+}
 
 namespace rx::scores {
 namespace {
@@ -48,6 +71,19 @@ class ScoreStore : public ::testing::Test {
   fs::path file() const { return place.file(); }
   fs::path root;
   Place place;
+};
+
+// While it lives, each fsync is noted and handed to on_sync.
+struct SyncWatch {
+  explicit SyncWatch(std::function<void(const std::string&)> on_sync = nullptr) {
+    synced.clear();
+    at_sync = std::move(on_sync);
+    watching_syncs = true;
+  }
+  ~SyncWatch() {
+    watching_syncs = false;
+    at_sync = nullptr;
+  }
 };
 
 TEST(ScorePlace, FromTheEnvironment) {
@@ -327,6 +363,147 @@ TEST_F(ScoreStore, AReadOnlyDirectoryIsSaidSoAndLeftAsItIs) {
     if (slurp(file()) != before) out += "the table changed; ";
     return out;
   });
+}
+
+TEST_F(ScoreStore, TheNewTableIsOnDiskBeforeItReplacesTheOld) {
+  for (int game = 0; game < 2; ++game) {
+    SyncWatch watch;
+    Kept k = keep(place, {4, 10 + game, 1, kStart});
+    ASSERT_TRUE(k.ok) << k.problem;
+    // The new file's own sync, while it still has its own name; then the rename's.
+    EXPECT_EQ(synced, (std::vector<std::string>{place.dir + "/scores.new", place.dir}))
+        << "game " << game;
+  }
+}
+
+// Another program that takes no lock puts a table of its own in place, by a rename, while
+// the game writes its new one.
+void put_another_table(const std::string& dir, const std::string& text) {
+  spit(dir + "/other.tmp", text);
+  fs::rename(dir + "/other.tmp", dir + "/scores");
+}
+
+TEST_F(ScoreStore, ATablePutInPlaceByAnotherProgramMeanwhileIsReadAgain) {
+  ASSERT_TRUE(keep(place, {8, 100, 1, kStart}).ok);
+  std::string other = slurp(file()) + "7 50 2 2026-12-24T00:00:00Z\n";
+  {
+    bool once = false;
+    SyncWatch watch([&](const std::string& path) {
+      if (path.ends_with("/scores.new") && !once) {
+        once = true;
+        put_another_table(place.dir, other);
+      }
+    });
+    Kept k = keep(place, {8, 200, 1, kStart + 1});
+    ASSERT_TRUE(k.ok) << k.problem;
+    EXPECT_EQ(k.rank, 1);
+  }
+  Found f = look(place);
+  ASSERT_EQ(f.kind, Found::Kind::table) << f.detail;
+  EXPECT_EQ(f.table.of_speed(7).size(), 1u) << "the other program's record is kept";
+  EXPECT_EQ(f.table.of_speed(8).size(), 2u) << "and this game's";
+
+  // Changed at every read: said so, and the other program's table left as it put it.
+  other += "6 40 1 2026-12-24T00:00:00Z\n";
+  {
+    SyncWatch watch([&](const std::string& path) {
+      if (path.ends_with("/scores.new")) put_another_table(place.dir, other);
+    });
+    Kept k = keep(place, {8, 300, 1, kStart + 2});
+    EXPECT_FALSE(k.ok);
+    EXPECT_NE(k.problem.find("changed by another program"), std::string::npos) << k.problem;
+  }
+  EXPECT_EQ(slurp(file()), other);
+  EXPECT_FALSE(fs::exists(place.dir + "/scores.new"));
+}
+
+TEST_F(ScoreStore, ADirectoryWhereTheNewTableGoesIsNamed) {
+  ASSERT_TRUE(keep(place, {8, 100, 1, kStart}).ok);
+  const std::string before = slurp(file());
+  fs::create_directory(place.dir + "/scores.new");
+  Kept k = keep(place, {8, 200, 1, kStart + 1});
+  EXPECT_FALSE(k.ok);
+  EXPECT_EQ(k.problem, "cannot write " + place.file() + ": " + place.dir +
+                           "/scores.new is a directory, in the way of the new table");
+  EXPECT_TRUE(fs::is_directory(place.dir + "/scores.new"));
+  EXPECT_EQ(slurp(file()), before);
+}
+
+// A file-size limit (ulimit -f) smaller than the new table: the write fails as a write, the
+// game goes on and the old table stays whole. In a child, whose limit is its own.
+TEST_F(ScoreStore, AFileSizeLimitFailsTheWriteAndEndsNothing) {
+  for (rlim_t limit : {rlim_t(0), rlim_t(40)}) {
+    ASSERT_TRUE(keep(place, {8, int(limit), 1, kStart}).ok);
+    const std::string before = slurp(file());
+    ASSERT_GT(before.size(), size_t(limit));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_DFL);
+      const rlimit small = {limit, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &small);
+      Kept k = keep(place, {8, 1000, 1, kStart + 1});
+      sigset_t pending;
+      sigpending(&pending);
+      _exit(k.ok                                                      ? 2
+            : k.problem.find(": File too large") == std::string::npos ? 3
+            : sigismember(&pending, SIGXFSZ)                          ? 4
+                                                                      : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "limit " << limit << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "limit " << limit << ": 2 kept, 3 another problem, "
+                                      << "4 the signal left pending";
+    EXPECT_EQ(slurp(file()), before);
+    EXPECT_FALSE(fs::exists(place.dir + "/scores.new"));
+  }
+}
+
+// The game ending (a signal) while another game holds the lock: the wait ends at once, not at
+// its bound.
+volatile sig_atomic_t asked_to_end = 0;
+int waiting_gate = -1;
+bool ending_asked() {
+  if (waiting_gate >= 0) {  // the first look: the child is in the lock's wait
+    char c = 'w';
+    if (write(waiting_gate, &c, 1) != 1) _exit(5);
+    close(waiting_gate);
+    waiting_gate = -1;
+  }
+  return asked_to_end != 0;
+}
+
+TEST_F(ScoreStore, AnEndAskedForCutsTheLockWaitShort) {
+  fs::create_directories(place.dir);
+  int fd = open((place.dir + "/scores.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(gate[0]);
+    waiting_gate = gate[1];
+    signal(SIGUSR1, [](int) { asked_to_end = 1; });
+    Kept k = keep(place, {1, 5, 1, kStart}, kKeptPerSpeed, kLockWaitMs, ending_asked);
+    _exit(!k.ok && k.problem.find("the game ended") != std::string::npos ? 0 : 1);
+  }
+  close(gate[1]);
+  char c;
+  ASSERT_EQ(read(gate[0], &c, 1), 1);
+  close(gate[0]);
+  const auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGUSR1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  close(fd);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "not said as an end";
+  EXPECT_LT(took, std::chrono::milliseconds(kLockWaitMs / 2)) << "waited for the lock's bound";
+  EXPECT_FALSE(fs::exists(file()));
 }
 
 TEST_F(ScoreStore, AHomeThatIsAFileIsSaidSo) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/wait_hook.h"
 #include "scores/game_watch.h"
@@ -83,6 +84,47 @@ TEST_F(WatchTest, AGameLeftWithEscapeIsNoEnd) {
   EXPECT_EQ(key_waits()[0].lives, 2);
   EXPECT_TRUE(ends.empty());
   EXPECT_EQ(level, 0);
+}
+
+// Where each game begins, for its recording: the first wait of its first level, whether
+// the menu started it, j after a game over, or the menu after a game left with Escape.
+scores::GameStart* start = nullptr;
+std::vector<uint32_t> starts;
+std::vector<int16_t> levels;  // at every wait, from wait 1
+
+void note_start(WaitKind) {
+  levels.push_back(level);
+  start->at_wait(level, waits_begun());
+  if (starts.empty() || starts.back() != start->wait()) starts.push_back(start->wait());
+}
+
+TEST_F(WatchTest, EachGameBeginsAtTheFirstWaitOfItsFirstLevel) {
+  scores::GameStart s;
+  start = &s;
+  starts = {0};
+  levels.clear();
+  set_wait_hook(note_start);
+  // A game and j for a second; n to the menu, a third game left with Escape, and a fourth.
+  Bot bot({.crash = true, .answers = "jn", .menu_keys = "555\x1b"});
+  let_play(bot);
+  bool left = false;
+  also([&](HeadlessHost& h, HeadlessHost::Wait w) {
+    if (!left && bot.report().game_overs == 2 && level == 1 && w == HeadlessHost::Wait::delay) {
+      left = true;
+      push_key(27);
+      return;
+    }
+    bot(h, w);
+  });
+  host.set_time_limit(int64_t(3600) * 1000 * kMs);
+  EXPECT_EQ(run_main(), Ended::returned);
+  set_wait_hook(nullptr);
+  ASSERT_EQ(starts.size(), 5u) << "four games";
+  for (size_t k = 1; k < starts.size(); ++k) {
+    const uint32_t w = starts[k];
+    EXPECT_EQ(levels[w - 1], 1) << "game " << k;
+    EXPECT_TRUE(levels[w - 2] == kQuit || levels[w - 2] == kGameOver) << "game " << k;
+  }
 }
 
 }  // namespace

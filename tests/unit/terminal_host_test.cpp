@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -311,6 +312,63 @@ TEST_F(TerminalHostTest, StalledWriteGivenUpAndRepaintedWhenReadAgain) {
   host->present(screen());
   EXPECT_FALSE(host->stalled());
   expect_shows(shown(kRows, kCols), 0, 0);
+}
+
+// In a replay the keys drive it: + and - change the pace of the game's clock, Space holds
+// it (and its tone), Escape ends the replay; none reaches the key queue.
+TEST_F(TerminalHostTest, AReplaysKeysSetItsPacePauseItAndEndIt) {
+  host->replay(false);
+  auto type = [this](const char* keys) {
+    ASSERT_EQ(write(pty.master, keys, std::strlen(keys)), ssize_t(std::strlen(keys)));
+  };
+  // Twice as fast, twice: the game's clock runs four times the real one. Each reading of
+  // the game's clock is bracketed by two of the real one, so that a preemption between
+  // them widens the bounds instead of failing the test.
+  type("++x");
+  struct Reading {
+    int64_t real_before, game, real_after;
+  };
+  auto read_clocks = [this] {
+    Reading r;
+    r.real_before = monotonic_ns();
+    r.game = host->now_ns();
+    r.real_after = monotonic_ns();
+    return r;
+  };
+  const int64_t give_up = monotonic_ns() + 2 * kSecond;
+  Reading first{}, last{};
+  do {
+    host->wait_until(host->now_ns() + 1'000'000);  // the keys read
+    first = read_clocks();
+    while (monotonic_ns() < first.real_after + 2'000'000) {
+    }
+    last = read_clocks();
+  } while (host->now_ns() - first.game < 6'000'000 && monotonic_ns() < give_up);
+  EXPECT_GE(last.game - first.game, 4 * (last.real_before - first.real_after));
+  EXPECT_LE(last.game - first.game, 4 * (last.real_after - first.real_before));
+  EXPECT_EQ(queued_codes(), 0) << "no key reached the game";
+
+  // Paused: the tone stops, and the wait goes on only once Space comes again.
+  sound(1000);
+  std::thread viewer([&] {
+    type(" ");
+    const int64_t until = monotonic_ns() + 2 * kSecond;
+    while (tones.changes.size() < 2 && monotonic_ns() < until) {
+    }
+    type(" ");
+  });
+  host->wait_until(host->now_ns() + 1'000'000);
+  viewer.join();
+  ASSERT_GE(tones.changes.size(), 3u);
+  EXPECT_EQ(tones.changes[1].divisor, 0) << "silent while paused";
+  EXPECT_EQ(tones.changes[2].divisor, tones.changes[0].divisor) << "the tone again";
+
+  type("\x1b");
+  EXPECT_THROW(
+      {
+        for (int k = 0; k < 200; ++k) host->wait_until(host->now_ns() + 10'000'000);
+      },
+      ReplayEnded);
 }
 
 }  // namespace

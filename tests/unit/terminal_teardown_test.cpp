@@ -9,6 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "hosts/terminal/teardown.h"
@@ -52,6 +55,34 @@ TEST(TerminalTeardown, StepsRunOnceNewestFirst) {
   teardown::run_from_signal();
   teardown::run();
   EXPECT_EQ(ran, "CA");
+}
+
+// The room is for eight steps, as many as the session takes and a few more; a ninth is a
+// session built wrong, stopped at once rather than written past the room's end.
+constexpr int kRoom = 8;
+std::string ran_steps;
+void undo_numbered(void* k) {
+  ran_steps += char('0' + reinterpret_cast<intptr_t>(k));
+}
+
+TEST(TerminalTeardown, EightStepsFitAndANinthStopsTheProgram) {
+  ran_steps.clear();
+  for (intptr_t k = 1; k <= kRoom; ++k)
+    teardown::push(undo_numbered, nullptr, reinterpret_cast<void*>(k));
+  teardown::run();
+  EXPECT_EQ(ran_steps, "87654321");
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto trapped = [](int status) {
+    return WIFSIGNALED(status) && (WTERMSIG(status) == SIGILL || WTERMSIG(status) == SIGTRAP);
+  };
+  EXPECT_EXIT(
+      {
+        for (intptr_t k = 1; k <= kRoom + 1; ++k)
+          teardown::push(undo_numbered, nullptr, reinterpret_cast<void*>(k));
+        std::exit(0);
+      },
+      trapped, "");
 }
 
 // A pseudo-terminal whose output nobody reads until the test does.
@@ -115,6 +146,11 @@ TEST(TerminalTeardown, OutputStoppedGetsTheRestoreOnceItStarts) {
   EXPECT_FALSE(queue_restore(p.slave, restore.data(), restore.size(), &later));
   ASSERT_GT(later, 0);
   EXPECT_EQ(p.read_all(), "");
+  // Its wait keeps no directory of the program's busy.
+  char cwd[64] = {};
+  std::string link = "/proc/" + std::to_string(later) + "/cwd";
+  EXPECT_GT(readlink(link.c_str(), cwd, sizeof cwd - 1), 0);
+  EXPECT_STREQ(cwd, "/");
   tcflow(p.slave, TCOON);
   int status = -1;
   ASSERT_EQ(waitpid(later, &status, 0), later);

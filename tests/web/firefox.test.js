@@ -17,7 +17,7 @@ const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const CALL = 30000;
 const TIMEOUT = 180000;
 
-const NAME = 'Firefox: start, menu, a turn, farewell; offline once visited';
+const NAME = 'Firefox: start, menu, a turn, farewell, its replay; offline once visited';
 
 test(NAME, {timeout: TIMEOUT}, async (t) => {
   const server = await serve(path.dirname(lib.PAGE));

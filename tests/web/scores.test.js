@@ -90,7 +90,8 @@ test('a lost game is kept, shown beside the screen, marked, read out, and kept a
   const rows = await panelRows(page);
   assert.equal(rows.length, 2);
   assert.equal(rows[0], 'rank points level date');
-  assert.match(rows[1], /^1 0 1 \d{4}-\d\d-\d\d \d\d:\d\d <last>$/);
+  // Its recording kept beside it: the row's buttons to watch and share it.
+  assert.match(rows[1], /^1 0 1 \d{4}-\d\d-\d\d \d\d:\d\d WatchShare <last>$/);
   assert.equal(await page.$eval('#scores caption', (e) => e.textContent), 'Speed 8, Killer Mode');
   const box = await placement(page);
   assert.equal(box.how, 'beside');

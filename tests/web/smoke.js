@@ -1,6 +1,7 @@
 // One short game as a smoke test for any browser, through a small driver: start, the menu,
-// a game at speed 1 with one turn, back to the menu and out to the farewell; then, as the
-// page came from a server, its worker running and a second start with the server gone.
+// a game at speed 1 with one turn, back to the menu and out to the farewell, the run replayed
+// from its link to the same farewell; then, as the page came from a server, its worker
+// running and a second start with the server gone.
 // A driver gives run(source) (a function's source, run in the page, its value returned,
 // promises awaited), press(key) with KeyboardEvent.key names, reload() and errors().
 'use strict';
@@ -58,6 +59,29 @@ async function smoke(driver, server) {
     return !f.hidden && [f.textContent, f.dataset.status];
   }`, 'farewell');
   assert.deepEqual(farewell, ['\nRingelix beendet\n\n    Adios, Amigo!', '0']);
+  assert.deepEqual(await driver.errors(), []);
+
+  // The run as the page recorded it, opened as a link: replayed at 16x to the same farewell.
+  await driver.run(`() => {
+    const parts = rxPage.replay.run;
+    const bytes = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    parts.reduce((at, p) => { bytes.set(p, at); return at + p.length; }, 0);
+    location.hash = '#replay=' + rxToBase64url(bytes);
+    return true;
+  }`);
+  for (const pace of ['2x', '4x', '8x', '16x']) {
+    await untilPage(driver, '() => !document.getElementById("replay").hidden', 'the replay');
+    await driver.press('+');
+    await untilPage(driver,
+                    `() => document.getElementById('replay-pace').textContent === '${pace}'`,
+                    'the pace ' + pace);
+  }
+  const replayed = await untilPage(driver, `() => {
+    const f = document.getElementById('farewell');
+    return !f.hidden && document.getElementById('replay-what').textContent === 'Ended' &&
+      f.textContent;
+  }`, 'the replay\'s farewell');
+  assert.equal(replayed, farewell[0]);
   assert.deepEqual(await driver.errors(), []);
 
   // The app: its worker runs here too, and keeps the page for a start with no server.

@@ -161,12 +161,11 @@ test('the screen fills each window, sharp, the page never scrolls, nothing over 
       for (const e of document.body.children) {
         if (['screen', 'front', 'screen-text', 'announce'].includes(e.id) || e.localName === 'script')
           continue;
-        const buttons = e.querySelectorAll('button');
-        for (const v of buttons.length ? buttons : [e]) {
-          const at = box(v);
-          if (v.checkVisibility({visibilityProperty: true}) && at.width > 1 && at.height > 1)
-            own.push({what: v.id || v.dataset.key || v.localName, ...at});
-        }
+        const seen = (v) => v.checkVisibility({visibilityProperty: true}) &&
+                            box(v).width > 1 && box(v).height > 1;
+        const buttons = [...e.querySelectorAll('button')].filter(seen);
+        for (const v of buttons.length ? buttons : [e])
+          if (seen(v)) own.push({what: v.id || v.dataset.key || v.localName, ...box(v)});
       }
       const side = document.getElementById('side'), scores = document.getElementById('scores');
       return {x: b.x, y: b.y, w: b.width, h: b.height, backing: c.width,

@@ -26,7 +26,7 @@ const TIMEOUT = 240000;
 // WebKit at times sticks inside the browser (a call to the driver that never returns): then
 // the test starts it once more, with a new server, and says why. A fault seen in the page
 // fails at once.
-const NAME = 'WebKit: start, menu, a turn, farewell; offline once visited';
+const NAME = 'WebKit: start, menu, a turn, farewell, its replay; offline once visited';
 
 test(NAME, {timeout: TIMEOUT}, async (t) => {
   for (let attempt = 1;; ++attempt) {

@@ -12,6 +12,7 @@ class GameClock {
   enum Hold : unsigned {
     too_small = 1,
     suspended = 2,
+    paused = 4,  // a replay, paused by its viewer
   };
 
   int64_t game_ns(int64_t real_ns) const {

@@ -110,22 +110,27 @@ void on_signal(int signo) {
     case SIGWINCH:
       pending_resize = 1;
       break;
-    default:
+    default: {
       // A second request to end while the first is still waiting for the host: the host is
-      // not coming to its wait, so end here.
-      if (pending_terminate) {
+      // not coming to its wait, so end here. Once a way out has begun it is left to finish:
+      // cut short, it would leave the terminal between its strings and its mode.
+      int first = 0;
+      if (!pending_terminate.compare_exchange_strong(first, signo) &&
+          teardown::begin_from_signal()) {
         restore_from_handler();
         raise_default(signo);
       }
-      pending_terminate = signo;
       break;
+    }
   }
   wake();
   errno = saved_errno;
 }
 
 void on_fatal(int signo) {
-  // SA_RESETHAND has put the default action back; SA_NODEFER lets raise() take it now.
+  // SA_RESETHAND has put the default action back; SA_NODEFER lets raise() take it now. A
+  // request to end that comes meanwhile leaves this way out to finish.
+  teardown::begin_from_signal();
   restore_from_handler();
   raise(signo);
   _exit(kKilledStatus + signo);
@@ -136,6 +141,13 @@ void set_handler(int signo, void (*handler)(int), int flags) {
   sa.sa_handler = handler;
   sa.sa_flags = flags;
   sigemptyset(&sa.sa_mask);
+  // SIGTSTP and SIGCONT are noted in the order the kernel took them: one that comes while the
+  // other's handler is being entered would otherwise run first, inside it, and a SIGCONT after
+  // the SIGTSTP would look as if it had come before.
+  if (handler == on_signal) {
+    sigaddset(&sa.sa_mask, SIGTSTP);
+    sigaddset(&sa.sa_mask, SIGCONT);
+  }
   sigaction(signo, &sa, nullptr);
 }
 
@@ -195,16 +207,31 @@ Pending take_pending(bool drain) {
   return p;
 }
 
-bool ending() {
-  return pending_terminate.load() != 0;
+int ending() {
+  return pending_terminate.load();
 }
 
+// The stop is queued on this thread, SIGTSTP blocked, before the look at what came last: a
+// SIGCONT from then on takes the queued stop away (the kernel discards pending stops on
+// SIGCONT), one handled before it is seen by the look. Open still, as far as a program can
+// close it: a SIGCONT that comes within the system call that queues the stop, before its
+// handler could run, is discarded by the kernel with it, unseen. The handlers run on the
+// game's thread: the audio thread blocks both signals.
 void stop_self() {
-  // Stopped already (by SIGTTOU, say) and continued since the suspend was asked for: nobody
-  // would continue a second stop.
-  if (continue_event.load() > suspend_event.load()) return;
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &tstp, &before);
   set_handler(SIGTSTP, SIG_DFL, 0);
-  raise(SIGTSTP);
+  tgkill(getpid(), gettid(), SIGTSTP);
+  // Stopped already (by SIGTTOU, say) and continued since the suspend was asked for: nobody
+  // would continue a second stop. The queued one is taken back.
+  if (continue_event.load() > suspend_event.load()) {
+    const timespec none{};
+    sigtimedwait(&tstp, nullptr, &none);
+  }
+  // Unblocked, the stop still queued takes effect before this returns.
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   // Continued: the stop is over, and the signal that continued us is noted already.
   set_handler(SIGTSTP, on_signal, 0);
 }

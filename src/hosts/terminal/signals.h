@@ -2,7 +2,8 @@
 // action ends the program is caught, unless it was ignored at start.
 // A request to end (SIGINT, SIGTERM, SIGHUP, SIGPIPE, a timer...) is only noted: the handler
 // writes a byte to a self-pipe that wakes the host, which gives the terminal back and ends
-// by the same signal.
+// by the same signal. A second request, while the host does not come to the first, ends the
+// program from the handler, unless a way out (teardown.h) has begun: then it is only noted.
 // A signal that dumps core (a fault, SIGABRT, SIGQUIT, a resource limit) may come on any
 // thread. Its handler runs on the alternate signal stack, runs the undo steps'
 // async-signal-safe forms (teardown.h) and ends by the signal's default action.
@@ -36,8 +37,8 @@ Pending take_pending(bool drain);
 // Empties the wake-up pipe and leaves what the signals noted for take_pending.
 void drain_wake();
 
-// Whether a signal asks the program to end; for waits that must then stop at once.
-bool ending();
+// The signal that asks the program to end, or 0; for waits that must then stop at once.
+int ending();
 
 // Stops the process by SIGTSTP's default action, as the suspend key would. The terminal
 // must be given back first. Returns on SIGCONT, or at once when a SIGCONT already came after

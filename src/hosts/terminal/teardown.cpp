@@ -19,6 +19,9 @@ Step steps[kMaxSteps];
 // step runs does not run that step again.
 std::atomic<int> count{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// Whether a way out has begun; set once, never cleared.
+std::atomic<bool> started{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The newest step not yet run, now taken; false when none is left.
 bool take(Step& step) {
@@ -42,8 +45,13 @@ void push(Undo undo, Undo from_signal, void* arg) {
 }
 
 void run() {
+  started.store(true);
   Step step;
   while (take(step)) step.undo(step.arg);
+}
+
+bool begin_from_signal() {
+  return !started.exchange(true);
 }
 
 void run_from_signal() {

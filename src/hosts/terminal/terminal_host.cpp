@@ -59,12 +59,14 @@ TerminalHost::TerminalHost(int tty, bool utf8, TermProfile profile, TermModes mo
 }
 
 int64_t TerminalHost::now_ns() {
-  return clock_.game_ns(monotonic_ns());
+  if (skipping_) return skip_ns_;
+  return pace_.game_ns(clock_.game_ns(monotonic_ns()));
 }
 
 void TerminalHost::tone(int64_t t_ns, uint16_t divisor) {
   divisor_ = divisor;
-  tones_.tone(clock_.real_ns(t_ns), divisor);
+  if (skipping_) return;
+  tones_.tone(clock_.real_ns(pace_.host_ns(t_ns)), divisor);
 }
 
 void TerminalHost::write_stdout(const char* data, size_t n) {
@@ -74,7 +76,7 @@ void TerminalHost::write_stdout(const char* data, size_t n) {
 // ---- showing the screen -------------------------------------------------------------
 
 void TerminalHost::present(const Screen& s) {
-  if (!open_ || clock_.held()) return;
+  if (!open_ || clock_.held() || skipping_) return;
   bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
   if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
   show_cursor(s.cursor_visible);
@@ -184,12 +186,17 @@ void TerminalHost::release(GameClock::Hold h) {
 // The tty and the self-pipe are read only when ppoll says they hold something: nothing
 // else buffers input, and a tick costs one ppoll and one write.
 void TerminalHost::wait_until(int64_t deadline_ns) {
+  if (skipping_) {
+    if (signals::ending()) service(Wake{false, true});
+    skip_ns_ = std::max(skip_ns_, deadline_ns);
+    return;
+  }
   Wake wake{};
   for (;;) {
     service(wake);
     if (!clock_.held() && now_ns() >= deadline_ns) return;
     int64_t until = decoder_.deadline();
-    if (!clock_.held()) until = std::min(until, clock_.real_ns(deadline_ns));
+    if (!clock_.held()) until = std::min(until, clock_.real_ns(pace_.host_ns(deadline_ns)));
     wake = sleep_until(until);
   }
 }
@@ -254,9 +261,52 @@ void TerminalHost::read_input() {
 }
 
 void TerminalHost::push(const KeyPress* presses, int n) {
+  if (replaying_) {
+    for (int k = 0; k < n; ++k) control(presses[k]);
+    return;
+  }
   // Keys typed while the game is held would act on a screen the player cannot see.
   if (clock_.held()) return;
   for (int k = 0; k < n; ++k) push_key(presses[k].codes, presses[k].n);
+}
+
+// ---- a replay -----------------------------------------------------------------------
+
+void TerminalHost::replay(bool skip) {
+  replaying_ = true;
+  skipping_ = skip;
+  skip_ns_ = now_ns();
+}
+
+void TerminalHost::show() {
+  if (!skipping_) return;
+  skipping_ = false;
+  // The game's clock goes on from where the fast-forward left it, now at the pace.
+  pace_.set(clock_.game_ns(monotonic_ns()), skip_ns_);
+  clock_restart();
+  if (divisor_ && !clock_.held()) tones_.tone(monotonic_ns(), divisor_);
+  repaint();
+}
+
+void TerminalHost::control(const KeyPress& press) {
+  switch (control_for(press.codes, press.n)) {
+    case ReplayControl::pause:
+      if (clock_.held_by(GameClock::paused))
+        release(GameClock::paused);
+      else
+        hold(GameClock::paused);
+      return;
+    case ReplayControl::faster:
+      pace_.change(+1, clock_.game_ns(monotonic_ns()));
+      return;
+    case ReplayControl::slower:
+      pace_.change(-1, clock_.game_ns(monotonic_ns()));
+      return;
+    case ReplayControl::stop:
+      throw ReplayEnded{};
+    case ReplayControl::none:
+      return;
+  }
 }
 
 // ---- suspend and the end ------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hosts/common/game_clock.h"
+#include "hosts/common/replay_pace.h"
 #include "hosts/terminal/colour_map.h"
 #include "hosts/terminal/glyph_map.h"
 #include "hosts/terminal/keys/key_decoder.h"
@@ -22,6 +23,10 @@
 #include "platform/host.h"
 
 namespace rx {
+
+// Thrown from a wait when a replay ends before the run it shows does: the viewer pressed
+// Escape, or the recording has nothing more. run_on_terminal ends as after a game.
+struct ReplayEnded {};
 
 class TerminalHost final : public Host {
  public:
@@ -43,6 +48,12 @@ class TerminalHost final : public Host {
   const std::string& stdout_bytes() const { return stdout_; }
   // Whether the last write found the terminal not taking output.
   bool stalled() const { return stalled_; }
+
+  // A replay: from now on the keys drive it (control_for), not the game. With skip, the
+  // run goes on unseen and unheard, on a clock that waits for nothing, until show() is
+  // called: the earlier games of a recording before the game to watch.
+  void replay(bool skip);
+  void show();
 
   // How long one update may wait for a terminal that takes no more bytes: a slow link gets
   // the whole frame, a frozen terminal or a stalled link loses it, and the game goes on.
@@ -72,6 +83,7 @@ class TerminalHost final : public Host {
 
   void hold(GameClock::Hold h);
   void release(GameClock::Hold h);
+  void control(const KeyPress& press);
 
   int tty_;
   bool open_ = true;
@@ -86,6 +98,10 @@ class TerminalHost final : public Host {
   std::string out_;  // the bytes of one update, written to the terminal at once
   KeyDecoder decoder_;
   GameClock clock_;
+  ReplayPace pace_;         // 1x, and nothing changes it, but in a replay
+  bool replaying_ = false;  // the keys drive a replay
+  bool skipping_ = false;   // a replay's fast-forward: nothing shown or heard
+  int64_t skip_ns_ = 0;     // the game's clock while skipping
   Placement place_{};
   int lines_ = 0;
   int cols_ = 0;

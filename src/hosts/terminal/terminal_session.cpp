@@ -119,7 +119,7 @@ termios program_mode(termios mode) {
   return mode;
 }
 
-int run_on_terminal(int (*game_main)(), bool in_own_window) {
+int run_on_terminal(int (*game_main)(), void (*ready)(TerminalHost& host), bool in_own_window) {
   std::setlocale(LC_ALL, "");
   const bool utf8 = locale_is_utf8();
 
@@ -171,7 +171,10 @@ int run_on_terminal(int (*game_main)(), bool in_own_window) {
     host.emplace(tty, utf8, std::move(profile), std::move(modes), start, program_mode(start),
                  tones);
     set_host(&*host);
+    if (ready) ready(*host);
     status = game_main();
+  } catch (const ReplayEnded&) {
+    status = 0;
   } catch (...) {
     teardown::run();
     throw;
@@ -180,6 +183,8 @@ int run_on_terminal(int (*game_main)(), bool in_own_window) {
   // stays: its final clear, not the frame before it.
   host->present(screen());
   teardown::run();
+  // Asked to end while the terminal was given back: ended by that signal, as in play.
+  if (int signo = signals::ending()) signals::die_by(signo);
 
   std::string farewell = host->stdout_bytes();
   // On a terminal the shell's prompt must not run into the farewell's last line.

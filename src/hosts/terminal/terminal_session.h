@@ -35,8 +35,12 @@ termios program_mode(termios start);
 // Opens the terminal, runs game_main on a TerminalHost, gives the terminal back as it was
 // found, then writes what the game sent to standard output. Returns game_main's result. Where
 // there is no terminal to play on, or standard output cannot be written, it says so in one
-// line on standard error and returns 1. With in_own_window (the terminal is a window opened for
-// the game) it first asks the terminal for the game's size (own_window.h).
-int run_on_terminal(int (*game_main)(), bool in_own_window = false);
+// line on standard error and returns 1. ready, if given, sees the host before the game
+// starts. A replay that ends before its run does (ReplayEnded) ends as the game would. With
+// in_own_window (the terminal is a window opened for the game) it first asks the terminal for
+// the game's size (own_window.h).
+class TerminalHost;
+int run_on_terminal(int (*game_main)(), void (*ready)(TerminalHost& host) = nullptr,
+                    bool in_own_window = false);
 
 }  // namespace rx

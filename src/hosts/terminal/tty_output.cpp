@@ -34,10 +34,10 @@ constexpr int kWriterReadyMs = 100;
 // Async-signal-safe. A child process writes data once the terminal's output resumes, so
 // that the program's end does not wait for it. It calls setsid: in a session of its own,
 // job control does not stop it and the shell does not wait for it. Its signals are at their
-// defaults, and it keeps no descriptor but the terminal's. Its own descriptor blocks: its
-// write waits in the terminal's queue, so the shell's prompt, written after the program
-// ends, comes after it. The parent waits a moment for it to reach that write. It ends when the
-// bytes are written or the terminal hangs up.
+// defaults, it keeps no descriptor but the terminal's, and it works in /. Its own descriptor
+// blocks: its write waits in the terminal's queue, so the shell's prompt, written after the
+// program ends, comes after it. The parent waits a moment for it to reach that write. It ends
+// when the bytes are written or the terminal hangs up.
 pid_t write_later(int fd, const char* data, size_t n) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) return 0;
@@ -73,6 +73,8 @@ pid_t write_later(int fd, const char* data, size_t n) {
   int own = open(path, O_WRONLY | O_NOCTTY);
   if (own < 0) _exit(1);
   setsid();
+  // Its wait must not keep the program's working directory busy (an unmount, say).
+  if (chdir("/") != 0) _exit(1);
   for (int k = 0; k < 1024; ++k)
     if (k != own && k != ready[1]) close(k);
   close_range(1024, ~0U, 0);

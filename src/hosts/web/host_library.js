@@ -13,4 +13,19 @@ mergeInto(LibraryManager.library, {
   rx_page_stdout: function (data, n) { rxPage.stdout(data, n); },
   rx_page_ended: function (status) { rxPage.ended(status); },
   rx_page_game_ended: function (speed, points, level) { rxScores.gameEnded(speed, points, level); },
+  rx_page_record: function (line, n) { rxPage.replay.record(HEAPU8.slice(line, line + n)); },
+  rx_page_game_recorded: function (head, head_n, tail, tail_n) {
+    rxPage.replay.gameRecorded(HEAPU8.slice(head, head + head_n),
+                               HEAPU8.slice(tail, tail + tail_n));
+  },
+  rx_page_replay_size: function () {
+    return rxPage.replay.playing ? rxPage.replay.playing.bytes.length : 0;
+  },
+  rx_page_replay_copy: function (dst) { HEAPU8.set(rxPage.replay.playing.bytes, dst); },
+  rx_page_replay_whole: function () { return rxPage.replay.playing.whole ? 1 : 0; },
+  rx_page_replay_refused: function (why) { rxPage.replay.refused(UTF8ToString(why)); },
+  rx_page_replay_state: function (paused, pace) {
+    rxPage.replay.state(paused, UTF8ToString(pace));
+  },
+  rx_page_replay_over: function (stopped) { rxPage.replay.ended(stopped ? 'stopped' : 'end'); },
 });

@@ -49,4 +49,23 @@ void rx_page_ended(int status);
 // A game ended (the last life lost, or the victory screen left): its speed 1 to 8, its
 // points and the last level played, for the page's best scores.
 void rx_page_game_ended(int speed, int32_t points, int level);
+
+// Recordings (hosts/common/recording.h has the format).
+// A line of the run's recording, as the run makes it: the header first, then each press.
+void rx_page_record(const char* line, size_t n);
+// The recording of the game that just ended, told before its score: head, the header that
+// names where the game began, then every press of the run so far, then tail, its end.
+void rx_page_game_recorded(const char* head, size_t head_n, const char* tail, size_t tail_n);
+// The bytes of the recording the page wants played, 0 for a normal run; copied into dst.
+size_t rx_page_replay_size();
+void rx_page_replay_copy(char* dst);
+// Whether the recording must be whole, with its end: a link's is; a file cut short by a
+// crash plays to its last whole line.
+int rx_page_replay_whole();
+// The recording is not played: why, in one line.
+void rx_page_replay_refused(const char* why);
+// The replay's pause and pace ("1/4x" ... "16x"), at its start and on each change.
+void rx_page_replay_state(int paused, const char* pace);
+// The replay is over, played to its end or stopped; the program waits for ever after.
+void rx_page_replay_over(int stopped);
 }

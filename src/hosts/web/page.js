@@ -75,6 +75,7 @@ class RxPage {
     this.gamepad = new RxGamepad((key, repeat) => this.key(key, repeat, true),
                                  () => this.padView());
     this.speedMark = new RxSpeedMark(rxElement('speed-mark'), (n) => this.announcer.speedLine(n));
+    this.replay = new RxReplay(this);
     this.setMuted(this.muted);
     this.startText();
 
@@ -297,8 +298,43 @@ class RxPage {
     this.reveal('start', false);
     this.reveal('farewell', false);
     this.reveal('screen', true);
+    this.replayed = this.replay.take();
     if (this.holds.size > 0) this.push(RX_EVENT_HIDDEN, 0);
     Module.callMain([]);
+  }
+
+  // The program left where it waits, never to wake: a replay stopped or played to its end.
+  abandon() {
+    if (this.phase !== 'running') return;
+    this.disarm();
+    this.sleeper = null;
+    this.phase = 'ended';
+    if (this.speaker) this.speaker.tone(performance.now(), 0, performance.now());
+  }
+
+  // A recording to play: at once where the program can start, else at the start's gesture.
+  startReplay() {
+    if (this.phase === 'loading' || (this.phase === 'ready' && !this.gestured)) {
+      rxElement('start').textContent = 'press a key or click to watch the recording';
+      return;
+    }
+    this.startNormal();
+  }
+
+  // The program would not play its recording: the start screen as before a first start.
+  refused() {
+    this.phase = 'ended';
+    this.reveal('screen', false);
+    rxElement('start').textContent = 'press a key or click to start';
+    this.reveal('start', true);
+  }
+
+  // The program started anew, whatever it was doing.
+  startNormal() {
+    if (this.phase === 'loading') return;
+    this.abandon();
+    if (this.phase === 'ended') this.restart();
+    else if (this.phase === 'ready') this.gesture(null);
   }
 
   // The program's memory as it was before its first start, so that it starts again as a
@@ -306,6 +342,7 @@ class RxPage {
   restart() {
     HEAPU8.set(this.memory);
     HEAPU8.fill(0, this.memory.length);
+    this.screen.clear();
     this.events = [];
     this.out = [];
     this.dirty = false;
@@ -340,7 +377,10 @@ class RxPage {
       if (!repeat) this.hold('focus', false);
       return true;
     }
-    if (gamepad && this.announcer.menuShown()) {
+    if (this.replay.playing) {
+      if (repeat) return true; // a held key steps no replay's pace
+      key = this.replay.keyOf(key);
+    } else if (gamepad && this.announcer.menuShown()) {
       if (key === 'ArrowUp' || key === 'ArrowDown') {
         this.speedMark.move(key === 'ArrowUp' ? -1 : 1);
         return true;
@@ -356,9 +396,11 @@ class RxPage {
     else if (RX_CONTROL[key] !== undefined) this.push(RX_EVENT_CHAR, RX_CONTROL[key]);
     else if (key.length === 1) this.push(RX_EVENT_CHAR, key.charCodeAt(0));
     else return false;
-    this.announcer.key(key);
-    if (this.announcer.menuShown() && key >= '1' && key <= '8' && key.length === 1)
-      this.speedMark.chosen(Number(key));
+    if (!this.replay.playing) {
+      this.announcer.key(key);
+      if (this.announcer.menuShown() && key >= '1' && key <= '8' && key.length === 1)
+        this.speedMark.chosen(Number(key));
+    }
     return true;
   }
 
@@ -368,6 +410,8 @@ class RxPage {
     if (RX_BROWSER_KEYS.test(e.key)) return;
     // A page button reached with Tab works as a button.
     if (e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
+    // The shown link is for selecting and copying.
+    if (e.target instanceof HTMLInputElement) return;
     if (this.phase !== 'running') {
       if (!e.repeat) this.gesture(e);
       return;
@@ -376,7 +420,8 @@ class RxPage {
   }
 
   onTool(e) {
-    return e.target instanceof Element && e.target.closest('#tools') !== null;
+    return e.target instanceof Element &&
+      e.target.closest('#tools, #link-box, button, input') !== null;
   }
 
   // What starts the program, said where the player looks; on a touch screen, how to play.
@@ -470,6 +515,7 @@ class RxPage {
     rxElement('paused').hidden = true;
     this.holds.delete('focus');
     this.padView();
+    this.replay.ended('end');
   }
 }
 

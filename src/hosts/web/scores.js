@@ -119,6 +119,9 @@ class RxScoreBoard {
     this.note = panel.querySelector('#scores-note');
     this.noted = false;
     this.mine = []; // the games that ended in this tab, to put back where a table lacks one
+    // The recordings beside the table: the buttons of a row, and the game just kept.
+    this.rowTools = () => null;
+    this.onKept = () => {};
     this.table = this.read() || new RxScoreTable();
     this.render();
     // Another tab's game changed the table: this tab's games put back where it lacks them.
@@ -222,6 +225,7 @@ class RxScoreBoard {
     this.mine.push(r);
     this.table = table;
     if (stored) this.write(table);
+    this.onKept(r, table);
     this.render();
     const name = RX_SCORES.speedNames[speed - 1];
     this.said.textContent = rank ?
@@ -252,6 +256,8 @@ class RxScoreBoard {
         const date = `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ` +
           `${pad(d.getHours())}:${pad(d.getMinutes())}`;
         for (const v of [k + 1, r.points, r.level, date]) row.insertCell().textContent = v;
+        const tools = this.rowTools(r);
+        if (tools) row.insertCell().append(tools);
         if (r === this.table.last) {
           row.className = 'last';
           row.setAttribute('aria-current', 'true');

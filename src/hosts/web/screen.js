@@ -88,6 +88,15 @@ class RxScreen {
     this.ctx.putImageData(this.image, 0, 0);
   }
 
+  // Back to a cleared screen, as a program starting afresh finds it: the host shows only
+  // what differs from that.
+  clear() {
+    this.prepared = false;
+    this.prepare();
+    this.rowText.fill(' '.repeat(RX_COLS));
+    this.writeText(true);
+  }
+
   // cells: 80x25 cells of glyph, foreground, background; text: the screen's rows, joined by
   // newlines, in UTF-8. Returns whether the text changed.
   draw(cells, text) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "hosts/common/cp437.h"
+#include "hosts/common/recording.h"
+#include "hosts/common/replay_wait.h"
 #include "hosts/web/page.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -40,12 +42,19 @@ WebHost::WebHost() {
 }
 
 int64_t WebHost::now_ns() {
-  return clock_.game_ns(real_now());
+  if (!player_) return clock_.game_ns(real_now());
+  if (unseen_) return unseen_ns_;
+  return pace_.game_ns(clock_.game_ns(real_now()));
+}
+
+int64_t WebHost::real_ns(int64_t t) const {
+  if (!player_) return clock_.real_ns(t);
+  return clock_.real_ns(pace_.host_ns(t));
 }
 
 void WebHost::tone(int64_t t_ns, uint16_t divisor) {
   divisor_ = divisor;
-  if (!clock_.held()) rx_page_tone(to_ms(clock_.real_ns(t_ns)), divisor);
+  if (!clock_.held() && !unseen_) rx_page_tone(to_ms(real_ns(t_ns)), divisor);
 }
 
 void WebHost::write_stdout(const char* data, size_t n) {
@@ -53,7 +62,7 @@ void WebHost::write_stdout(const char* data, size_t n) {
 }
 
 void WebHost::present(const Screen& s) {
-  if (clock_.held()) return;
+  if (clock_.held() || unseen_) return;
   if (s.serial == shown_serial_) return;
   shown_serial_ = s.serial;
   // The menu writes its title every pass, and the program starts by clearing the screen the
@@ -68,17 +77,18 @@ void WebHost::present(const Screen& s) {
   rx_page_show(n);
 }
 
-void WebHost::hold() {
+void WebHost::hold(GameClock::Hold why) {
   int64_t t = real_now();
-  if (!clock_.held() && divisor_) rx_page_tone(to_ms(t), 0);
-  clock_.hold(GameClock::suspended, t);
+  if (!clock_.held() && divisor_ && !unseen_) rx_page_tone(to_ms(t), 0);
+  clock_.hold(why, t);
 }
 
-void WebHost::release() {
+void WebHost::release(GameClock::Hold why) {
   int64_t t = real_now();
-  if (!clock_.held()) return;
-  clock_.release(GameClock::suspended, t);
-  if (divisor_) rx_page_tone(to_ms(t), divisor_);
+  if (!clock_.held_by(why)) return;
+  clock_.release(why, t);
+  if (clock_.held()) return;
+  if (divisor_ && !unseen_) rx_page_tone(to_ms(t), divisor_);
   // The game goes on from the release, and its next sound is not stamped before the tone
   // just resumed.
   clock_restart();
@@ -90,10 +100,15 @@ void WebHost::take_events() {
     int32_t value = page::event_value(e);
     switch (page::event_kind(e)) {
       case page::kChar:
-        push_char(value);
+        if (player_) {
+          const uint8_t code = static_cast<uint8_t>(value);
+          if (value < 0x80) control(&code, 1);
+        } else {
+          push_char(value);
+        }
         break;
       case page::kScan:
-        push_key2(0, static_cast<uint8_t>(value));
+        if (!player_) push_key2(0, static_cast<uint8_t>(value));
         break;
       case page::kRepeat:
         // Only into an empty queue: a held key steps as fast as the game reads it, and
@@ -101,10 +116,10 @@ void WebHost::take_events() {
         if (queued_codes() == 0) push_char(value);
         break;
       case page::kHidden:
-        hold();
+        hold(GameClock::suspended);
         break;
       case page::kShown:
-        release();
+        release(GameClock::suspended);
         break;
       default:
         break;
@@ -115,8 +130,12 @@ void WebHost::take_events() {
 void WebHost::wait_until(int64_t deadline_ns) {
   for (;;) {
     take_events();
+    if (unseen_) {
+      if (deadline_ns > unseen_ns_) unseen_ns_ = deadline_ns;
+      return;
+    }
     if (!clock_.held() && now_ns() >= deadline_ns) return;
-    rx_page_sleep(clock_.held() ? INFINITY : to_ms(clock_.real_ns(deadline_ns)));
+    rx_page_sleep(clock_.held() ? INFINITY : to_ms(real_ns(deadline_ns)));
   }
 }
 
@@ -124,12 +143,76 @@ void WebHost::wait_key() {
   for (;;) {
     take_events();
     if (!clock_.held() && queued_codes() > 0) return;
+    // A replay pushes its presses as each wait begins: a wait for a key that none ends is
+    // past what the recording holds.
+    if (player_) replay_over(false);
     rx_page_sleep(INFINITY);
   }
 }
 
-int run_in_page(int (*game_main)()) {
+void WebHost::play(rec::Player* player) {
+  player_ = player;
+  pace_ = ReplayPace{};
+  unseen_ = !player->at_start(1);
+  unseen_ns_ = 0;
+  tell_replay_state();
+}
+
+void WebHost::replay_step(WaitKind kind) {
+  const uint32_t wait = waits_begun();
+  if (unseen_ && player_->at_start(wait)) {
+    // The game worth watching begins: the game's clock goes on from where the unseen part
+    // left it, at the page's pace.
+    unseen_ = false;
+    pace_.set(clock_.game_ns(real_now()), unseen_ns_);
+    if (divisor_) rx_page_tone(rx_page_now_ms(), divisor_);
+    present(screen());
+  }
+  if (!replay_at_wait(*player_, kind, unseen_ ? 0 : kKeyWaitShowNs)) replay_over(false);
+}
+
+void WebHost::control(const uint8_t* codes, int n) {
+  const int64_t t = clock_.game_ns(real_now());
+  switch (control_for(codes, n)) {
+    case ReplayControl::pause:
+      if (clock_.held_by(GameClock::paused)) {
+        release(GameClock::paused);
+      } else {
+        hold(GameClock::paused);
+      }
+      break;
+    case ReplayControl::faster:
+      pace_.change(+1, t);
+      break;
+    case ReplayControl::slower:
+      pace_.change(-1, t);
+      break;
+    case ReplayControl::stop:
+      replay_over(true);  // never returns
+    case ReplayControl::none:
+      return;
+  }
+  tell_replay_state();
+}
+
+void WebHost::tell_replay_state() {
+  rx_page_replay_state(clock_.held_by(GameClock::paused), pace_.words());
+}
+
+void WebHost::replay_over(bool stopped) {
+  if (divisor_ && !clock_.held()) rx_page_tone(rx_page_now_ms(), 0);
+  rx_page_replay_over(stopped);
+  // The page starts the next program afresh, from the memory the program began with.
+  for (;;) rx_page_sleep(INFINITY);
+}
+
+WebHost& web_host() {
   static WebHost host;  // lives on past main: the page may still read its cells
+  return host;
+}
+
+int run_in_page(int (*game_main)()) {
+  WebHost& host = web_host();
   set_host(&host);
   int status = game_main();
   host.present(screen());

@@ -1,0 +1,174 @@
+#include "hosts/terminal/cast_host.h"
+
+#include <algorithm>
+
+#include "hosts/common/replay_pace.h"
+#include "hosts/common/replay_wait.h"
+#include "hosts/terminal/terminal_host.h"
+#include "platform/wait_hook.h"
+
+namespace rx {
+
+namespace {
+constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kShowCursor = "\x1b[?12l\x1b[?25h";
+}  // namespace
+
+TermProfile xterm_profile() {
+  TermProfile p;
+  p.depth = ColourDepth::sixteen;
+  p.bce = true;
+  p.xenl = true;
+  p.sgr0 = "\x1b(B\x1b[m";
+  p.bold = "\x1b[1m";
+  p.rev = "\x1b[7m";
+  p.smacs = "\x1b(0";
+  p.rmacs = "\x1b(B";
+  p.clear = "\x1b[H\x1b[2J";
+  p.el = "\x1b[K";
+  p.cub1 = "\b";
+  for (int n = 0; n < 8; ++n) {
+    p.setaf[n] = "\x1b[3" + std::to_string(n) + "m";
+    p.setaf[n + 8] = "\x1b[9" + std::to_string(n) + "m";
+    p.setab[n] = "\x1b[4" + std::to_string(n) + "m";
+  }
+  p.cup.format = "\x1b[%i%p1%d;%p2%dH";
+  p.cuf.format = "\x1b[%p1%dC";
+  return p;
+}
+
+CastHost::CastHost(std::FILE* out, bool skip)
+    : out_(out), skipping_(skip), writer_(xterm_profile(), glyphs_) {
+  for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_for(uint8_t(b), true);
+  writer_.place(kRows, kCols, 0, 0);
+  ok_ = std::fputs(
+            "{\"version\": 2, \"width\": 80, \"height\": 25, \"title\": \"ringelix\", "
+            "\"env\": {\"TERM\": \"xterm-256color\"}}\n",
+            out_) >= 0;
+}
+
+void CastHost::present(const Screen& s) {
+  if (skipping_) return;
+  const bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
+  if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
+  const int want = s.cursor_visible ? 1 : 0;
+  if (want != cursor_state_) {
+    update_ += want ? kShowCursor : kHideCursor;
+    cursor_state_ = want;
+  }
+  writer_.frame(s, update_);
+  if (s.cursor_visible) {
+    cursor_x_ = s.cx;
+    cursor_y_ = s.cy;
+    writer_.park(s.cy - 1, s.cx - 1, update_);
+  }
+  if (s.bells != shown_bells_) update_ += '\a';
+  shown_bells_ = s.bells;
+  shown_valid_ = true;
+  shown_serial_ = s.serial;
+  event(update_);
+  update_.clear();
+}
+
+void CastHost::wait_until(int64_t deadline_ns) {
+  now_ = std::max(now_, deadline_ns);
+}
+
+void CastHost::wait_key() {
+  throw ReplayEnded{};
+}
+
+void CastHost::show() {
+  if (!skipping_) return;
+  skipping_ = false;
+  origin_ = now_;
+  writer_.forget();
+  shown_valid_ = false;
+}
+
+bool CastHost::finish() {
+  std::string bytes;
+  writer_.release(bytes);
+  bytes += writer_.profile().cup(kRows - 1, 0);
+  bytes += kShowCursor;
+  // The terminal's line discipline makes each LF of standard output a CR LF.
+  for (char c : farewell_) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  event(bytes);
+  return std::fflush(out_) == 0 && ok_;
+}
+
+// One event: [time, "o", data], the bytes as a JSON string (UTF-8 as it is, the control
+// characters escaped).
+void CastHost::event(const std::string& bytes) {
+  if (bytes.empty()) return;
+  std::string line;
+  line.reserve(bytes.size() + 32);
+  char stamp[40];
+  const int64_t t = now_ - origin_;
+  std::snprintf(stamp, sizeof stamp, "[%lld.%06lld, \"o\", \"",
+                static_cast<long long>(t / 1000000000),
+                static_cast<long long>(t % 1000000000 / 1000));
+  line += stamp;
+  for (unsigned char c : bytes) {
+    if (c == '"' || c == '\\') {
+      line += '\\';
+      line += char(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      line += esc;
+    } else {
+      line += char(c);
+    }
+  }
+  line += "\"]\n";
+  if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) ok_ = false;
+}
+
+}  // namespace rx
+
+namespace rx {
+
+namespace {
+
+struct Casting {
+  rec::Player* player;
+  CastHost* host;
+  void (*also)(WaitKind kind);
+  bool showing;
+} casting;
+
+void cast_wait(WaitKind kind) {
+  Casting& c = casting;
+  if (!c.showing && c.player->at_start(waits_begun())) {
+    c.showing = true;
+    c.host->show();
+  }
+  if (!replay_at_wait(*c.player, kind, c.showing ? kKeyWaitShowNs : 0)) throw ReplayEnded{};
+  if (c.also) c.also(kind);
+}
+
+}  // namespace
+
+bool cast_replay(std::FILE* out, rec::Player& player, int (*game_main)(),
+                 void (*also)(WaitKind kind)) {
+  const bool from_start = player.at_start(1);
+  CastHost host(out, !from_start);
+  casting = {&player, &host, also, from_start};
+  set_host(&host);
+  set_wait_hook(cast_wait);
+  try {
+    game_main();
+  } catch (const ReplayEnded&) {
+  }
+  set_wait_hook(nullptr);
+  host.present(screen());
+  const bool ok = host.finish();
+  set_host(nullptr);
+  return ok;
+}
+
+}  // namespace rx
