@@ -53,8 +53,10 @@ std::string without_modes(std::string bytes) {
 // Where the host's speaker changes go: a log, stamped as the host stamps them.
 struct ToneLog final : ToneOutput {
   std::vector<ToneChange> changes;
+  std::atomic<size_t> count{0};  // changes.size(), for a thread that watches
   void tone(int64_t t_ns, uint16_t divisor) override {
     changes.push_back({t_ns, divisor, monotonic_ns()});
+    count = changes.size();
   }
 };
 
@@ -348,16 +350,19 @@ TEST_F(TerminalHostTest, AReplaysKeysSetItsPacePauseItAndEndIt) {
   EXPECT_LE(last.game - first.game, 4 * (last.real_after - first.real_before));
   EXPECT_EQ(queued_codes(), 0) << "no key reached the game";
 
-  // Paused: the tone stops, and the wait goes on only once Space comes again.
+  // Paused: the tone stops, and the wait goes on only once Space comes again. A wait that
+  // ends before it has read the first Space (a busy machine) is followed by another.
   sound(1000);
+  type(" ");
   std::thread viewer([&] {
-    type(" ");
-    const int64_t until = monotonic_ns() + 2 * kSecond;
-    while (tones.changes.size() < 2 && monotonic_ns() < until) {
+    const int64_t until = monotonic_ns() + 5 * kSecond;
+    while (tones.count < 2 && monotonic_ns() < until) {
     }
     type(" ");
   });
-  host->wait_until(host->now_ns() + 1'000'000);
+  const int64_t paused_give_up = monotonic_ns() + 5 * kSecond;
+  while (tones.count < 3 && monotonic_ns() < paused_give_up)
+    host->wait_until(host->now_ns() + 1'000'000);
   viewer.join();
   ASSERT_GE(tones.changes.size(), 3u);
   EXPECT_EQ(tones.changes[1].divisor, 0) << "silent while paused";

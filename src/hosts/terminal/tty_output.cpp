@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,28 @@ size_t write_now(int fd, const char* data, size_t n) {
 // How long the program waits for the writer below to be in its write.
 constexpr int kWriterReadyMs = 100;
 
+// Async-signal-safe: whether the process sleeps (state S or D in /proc/PID/stat) or is gone.
+bool asleep_or_gone(pid_t pid) {
+  char path[40] = "/proc/";
+  size_t len = 6;
+  char digits[12];
+  int count = 0;
+  for (unsigned v = unsigned(pid); v > 0 || count == 0; v /= 10)
+    digits[count++] = char('0' + v % 10);
+  while (count > 0) path[len++] = digits[--count];
+  const char tail[] = "/stat";
+  for (char c : tail) path[len++] = c;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char stat[512];
+  ssize_t n = read(fd, stat, sizeof stat);
+  close(fd);
+  // "pid (name) S ...": the state follows the name's last parenthesis.
+  for (ssize_t k = n - 1; k > 0; --k)
+    if (stat[k] == ')') return k + 2 >= n || stat[k + 2] != 'R';
+  return true;
+}
+
 // Async-signal-safe. A child process writes data once the terminal's output resumes, so
 // that the program's end does not wait for it. It calls setsid: in a session of its own,
 // job control does not stop it and the shell does not wait for it. Its signals are at their
@@ -49,10 +72,15 @@ pid_t write_later(int fd, const char* data, size_t n) {
   }
   if (pid > 0) {
     close(ready[1]);
+    const int64_t give_up = monotonic_ns() + int64_t(kWriterReadyMs) * 1'000'000;
     pollfd p = {ready[0], POLLIN, 0};
     while (poll(&p, 1, kWriterReadyMs) < 0 && errno == EINTR) {
     }
     close(ready[0]);
+    // The pipe closes just before the write: on a busy machine the child may not be in it
+    // yet, and the shell's prompt would overtake it. Once it sleeps, it sleeps in the write.
+    const timespec step = {0, 500'000};
+    while (!asleep_or_gone(pid) && monotonic_ns() < give_up) nanosleep(&step, nullptr);
     return pid;
   }
   sigset_t none;

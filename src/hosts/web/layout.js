@@ -81,13 +81,16 @@ class RxLayout {
 
   // What the page's buttons and the legend take by themselves, unplaced; the best scores'
   // width, which is their own.
-  measure(H) {
+  measure(W, H) {
     const tools = rxElement('tools'), side = rxElement('side'), scores = rxElement('scores');
     tools.classList.toggle('touch', this.touch);
-    tools.classList.remove('column');
+    tools.classList.remove('column', 'narrow');
     tools.style.width = tools.style.height = '';
     // Short buttons in a low window, where a strip for them costs the screen its height.
     tools.style.setProperty('--tool', Math.max(20, Math.min(32, Math.floor(H / 20))) + 'px');
+    // A window too narrow for the whole strip does without "Open…": a recording dropped
+    // on the page still plays.
+    if (tools.offsetWidth > W - 2 * RX_MARGIN) tools.classList.add('narrow');
     side.hidden = this.touch;
     scores.classList.remove('beside', 'below', 'no-room');
     scores.style.maxHeight = '';
@@ -143,7 +146,7 @@ class RxLayout {
       H -= Math.ceil(notice.getBoundingClientRect().height);
       notice.style.top = top + H + 'px';
     }
-    const sizes = this.measure(H);
+    const sizes = this.measure(W, H);
     const plan = this.touch ? this.planTouch(W, H, sizes) : this.planDesktop(W, H, sizes);
     const at = plan.screen, snap = (v) => Math.round(v * dpr) / dpr;
     const x = snap(left + at.x) - left, y = snap(top + at.y) - top, w = at.w, h = at.h;
@@ -206,9 +209,10 @@ class RxLayout {
   }
 
   // The buttons under the screen end where it ends, or a margin short of the window's edge
-  // where the screen fills the width: the whole stays in the middle.
+  // where the screen fills the width; a strip wider than the screen stands in the middle of
+  // the window: the whole stays in the middle.
   underRight(W, right, s) {
-    return Math.min(right, W - RX_MARGIN) - s.tools.w;
+    return Math.max(Math.min(right, W - RX_MARGIN) - s.tools.w, (W - s.tools.w) / 2);
   }
 
   besidePlan(W, H, s, screen, besideW, set) {

@@ -315,7 +315,7 @@ class RxPage {
   // A recording to play: at once where the program can start, else at the start's gesture.
   startReplay() {
     if (this.phase === 'loading' || (this.phase === 'ready' && !this.gestured)) {
-      rxElement('start').textContent = 'press a key or click to watch the recording';
+      this.startText();
       return;
     }
     this.startNormal();
@@ -421,11 +421,16 @@ class RxPage {
 
   onTool(e) {
     return e.target instanceof Element &&
-      e.target.closest('#tools, #link-box, button, input') !== null;
+      e.target.closest('#tools, #link-box, #scores button, input') !== null;
   }
 
   // What starts the program, said where the player looks; on a touch screen, how to play.
   startText() {
+    if (this.replay && this.replay.next) {
+      rxElement('start').textContent = (this.layout.touch ? 'tap' : 'press a key or click') +
+        ' to watch the recording';
+      return;
+    }
     const again = this.phase === 'ended' ? ' again' : '';
     rxElement('start').textContent = this.layout.touch ?
       'tap to start' + again + '\nswipe on the screen to steer; tap it to answer a box' :
