@@ -1,13 +1,12 @@
 // A gamepad of the standard mapping as keys: the d-pad and the left stick the cursor keys,
-// A and Start Enter, B Escape, the shoulder buttons - and +, Y s, Back (Select) l. In the
+// the buttons as data/keys.toml has them (A and Start Enter, B Escape ...). In the
 // menu, where the cursor keys do nothing, up and down move a mark over the eight speeds and
 // A or Start starts the marked one (RxSpeedMark).
 // Listening for pads costs the browser a thread that polls the devices, so the page listens
 // only where a pad can start something (page: want) and while one is connected; it reads a
 // connected pad on a timer at the pace a press needs, and again just before the game wakes
 // to read its keys, never with the display's frames.
-const RX_PAD_BUTTONS = {12: 'ArrowUp', 13: 'ArrowDown', 14: 'ArrowLeft', 15: 'ArrowRight',
-                        0: 'Enter', 9: 'Enter', 1: 'Escape', 4: '-', 5: '+', 3: 's', 8: 'l'};
+// The buttons' keys, RX_PAD_BUTTONS, are made from data/keys.toml (keys.js).
 const RX_STICK_DEAD = 0.5;
 const RX_PAD_POLL_MS = 40; // shorter than a quick press of a button lasts
 

@@ -7,13 +7,8 @@
 // which a key or a click starts the program again.
 const RX_EVENT_CHAR = 1, RX_EVENT_SCAN = 2, RX_EVENT_HIDDEN = 3, RX_EVENT_SHOWN = 4;
 const RX_EVENT_REPEAT = 5;
-// Keys that make no character, by the scan code the game knows them by. The function keys
-// and Tab are the browser's.
-const RX_SCAN = {
-  ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-  PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-};
-const RX_CONTROL = {Enter: 13, Escape: 27, Backspace: 8};
+// The keys the game gets, RX_SCAN and RX_CONTROL, are made from data/keys.toml (keys.js).
+// The function keys and Tab are the browser's.
 const RX_BROWSER_KEYS = /^(F[0-9]+|Tab)$/;
 // The keys whose repeat does what a player holds them for: the colour's steps in the menu.
 // Elsewhere a repeat only queues up behind the next press: the game reads two codes a tick
