@@ -11,6 +11,7 @@
 #include <set>
 
 #include "hosts/common/visible_text.h"
+#include "scores/owned_fd.h"
 
 namespace rx::scores {
 
@@ -18,16 +19,6 @@ namespace {
 
 constexpr const char* kDirName = "recordings";
 constexpr const char* kNewSuffix = ".new";
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 std::string failure(const std::string& what, const std::string& path, int err) {
   return what + " " + rx::visible(path) + ": " + std::strerror(err);

@@ -15,6 +15,7 @@
 
 #include "hosts/common/monotonic.h"
 #include "hosts/common/visible_text.h"
+#include "scores/owned_fd.h"
 
 namespace rx::scores {
 
@@ -27,16 +28,6 @@ constexpr const char* kBadName = "scores.bad";
 constexpr int kLockRetryMs = 10;
 // How often the table is read again when another program changed it while it was written.
 constexpr int kMaxReads = 3;
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 std::string shown(const std::string& path) {
   return rx::visible(path);

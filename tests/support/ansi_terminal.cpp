@@ -7,25 +7,10 @@
 namespace rx {
 
 TermProfile ansi_profile(ColourDepth depth, bool bce, bool xenl) {
-  TermProfile p;
+  TermProfile p = xterm_profile();
   p.depth = depth;
   p.bce = bce;
   p.xenl = xenl;
-  p.sgr0 = "\x1b(B\x1b[m";
-  p.bold = "\x1b[1m";
-  p.rev = "\x1b[7m";
-  p.smacs = "\x1b(0";
-  p.rmacs = "\x1b(B";
-  p.clear = "\x1b[H\x1b[2J";
-  p.el = "\x1b[K";
-  p.cub1 = "\b";
-  for (int n = 0; n < 8; ++n) {
-    p.setaf[n] = "\x1b[3" + std::to_string(n) + "m";
-    p.setaf[n + 8] = "\x1b[9" + std::to_string(n) + "m";
-    p.setab[n] = "\x1b[4" + std::to_string(n) + "m";
-  }
-  p.cup.format = "\x1b[%i%p1%d;%p2%dH";
-  p.cuf.format = "\x1b[%p1%dC";
   return p;
 }
 

@@ -14,29 +14,6 @@ constexpr const char* kHideCursor = "\x1b[?25l";
 constexpr const char* kShowCursor = "\x1b[?12l\x1b[?25h";
 }  // namespace
 
-TermProfile xterm_profile() {
-  TermProfile p;
-  p.depth = ColourDepth::sixteen;
-  p.bce = true;
-  p.xenl = true;
-  p.sgr0 = "\x1b(B\x1b[m";
-  p.bold = "\x1b[1m";
-  p.rev = "\x1b[7m";
-  p.smacs = "\x1b(0";
-  p.rmacs = "\x1b(B";
-  p.clear = "\x1b[H\x1b[2J";
-  p.el = "\x1b[K";
-  p.cub1 = "\b";
-  for (int n = 0; n < 8; ++n) {
-    p.setaf[n] = "\x1b[3" + std::to_string(n) + "m";
-    p.setaf[n + 8] = "\x1b[9" + std::to_string(n) + "m";
-    p.setab[n] = "\x1b[4" + std::to_string(n) + "m";
-  }
-  p.cup.format = "\x1b[%i%p1%d;%p2%dH";
-  p.cuf.format = "\x1b[%p1%dC";
-  return p;
-}
-
 CastHost::CastHost(std::FILE* out, bool skip)
     : out_(out), skipping_(skip), writer_(xterm_profile(), glyphs_) {
   for (int b = 0; b < 256; ++b) glyphs_[b] = glyph_for(uint8_t(b), true);

@@ -18,9 +18,6 @@
 
 namespace rx {
 
-// The strings of xterm-256color's description, fixed: the cast is the same on every machine.
-TermProfile xterm_profile();
-
 class CastHost final : public Host {
  public:
   // Writes to out, which stays the caller's. With skip, nothing is written until show():

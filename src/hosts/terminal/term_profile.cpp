@@ -1,5 +1,7 @@
 #include "hosts/terminal/term_profile.h"
 
+#include <string>
+
 #include "hosts/terminal/colour_map.h"
 #include "hosts/terminal/terminfo.h"
 
@@ -47,6 +49,29 @@ TermModes load_term_modes() {
   m.hide_cursor = str("civis");
   m.show_cursor = str("cnorm");
   return m;
+}
+
+TermProfile xterm_profile() {
+  TermProfile p;
+  p.depth = ColourDepth::sixteen;
+  p.bce = true;
+  p.xenl = true;
+  p.sgr0 = "\x1b(B\x1b[m";
+  p.bold = "\x1b[1m";
+  p.rev = "\x1b[7m";
+  p.smacs = "\x1b(0";
+  p.rmacs = "\x1b(B";
+  p.clear = "\x1b[H\x1b[2J";
+  p.el = "\x1b[K";
+  p.cub1 = "\b";
+  for (int n = 0; n < 8; ++n) {
+    p.setaf[n] = "\x1b[3" + std::to_string(n) + "m";
+    p.setaf[n + 8] = "\x1b[9" + std::to_string(n) + "m";
+    p.setab[n] = "\x1b[4" + std::to_string(n) + "m";
+  }
+  p.cup.format = "\x1b[%i%p1%d;%p2%dH";
+  p.cuf.format = "\x1b[%p1%dC";
+  return p;
 }
 
 }  // namespace rx

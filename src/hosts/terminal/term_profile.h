@@ -31,6 +31,10 @@ struct TermProfile {
 };
 TermProfile load_term_profile();
 
+// The strings of xterm-256color's description in 16 colours, fixed, without terminfo: an
+// asciicast is the same on every machine.
+TermProfile xterm_profile();
+
 // The modes the program sets for its run, and the strings that give them back. Sent at
 // start and end, around a suspend, and again on SIGCONT: the shell or another program may
 // have changed them meanwhile.

@@ -32,15 +32,19 @@ size_t write_now(int fd, const char* data, size_t n) {
 // How long the program waits for the writer below to be in its write.
 constexpr int kWriterReadyMs = 100;
 
+// Async-signal-safe: appends v in decimal to the path at len.
+void append_decimal(char* path, size_t& len, unsigned v) {
+  char digits[12];
+  int count = 0;
+  for (; v > 0 || count == 0; v /= 10) digits[count++] = char('0' + v % 10);
+  while (count > 0) path[len++] = digits[--count];
+}
+
 // Async-signal-safe: whether the process sleeps (state S or D in /proc/PID/stat) or is gone.
 bool asleep_or_gone(pid_t pid) {
   char path[40] = "/proc/";
   size_t len = 6;
-  char digits[12];
-  int count = 0;
-  for (unsigned v = unsigned(pid); v > 0 || count == 0; v /= 10)
-    digits[count++] = char('0' + v % 10);
-  while (count > 0) path[len++] = digits[--count];
+  append_decimal(path, len, unsigned(pid));
   const char tail[] = "/stat";
   for (char c : tail) path[len++] = c;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -91,11 +95,7 @@ pid_t write_later(int fd, const char* data, size_t n) {
   for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
   char path[32] = "/proc/self/fd/";
   size_t len = 14;
-  char digits[12];
-  int count = 0;
-  for (unsigned v = unsigned(fd); v > 0 || count == 0; v /= 10)
-    digits[count++] = char('0' + v % 10);
-  while (count > 0) path[len++] = digits[--count];
+  append_decimal(path, len, unsigned(fd));
   path[len] = 0;
   // Before setsid: /dev/tty names the controlling terminal, which the new session lacks.
   int own = open(path, O_WRONLY | O_NOCTTY);
