@@ -12,6 +12,7 @@
 #include "scores/game_recordings.h"
 #include "scores/score_listing.h"
 #include "scores/terminal_scores.h"
+#include "support/temp_dir.h"
 
 namespace rx::scores {
 namespace {
@@ -19,13 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::time_t kStart = 1798070400;  // 2026-12-24T00:00:00Z
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A run's recording as the terminal keeps it, for a game from wait `start` to wait `end`.
 std::string run_up_to(uint32_t start, uint32_t end) {

@@ -47,13 +47,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::time_t kStart = 1798070400;  // 2026-12-24T00:00:00Z
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void spit(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }

@@ -186,6 +186,25 @@ const isLevel = (lines) => lines[24].startsWith('Punkte');
 // The 26 cells of a box's row y (counted from 1), from column 27.
 const boxRow = (lines, y) => lines[y - 1].slice(26, 52);
 
+// The message boxes' middle rows, as the screen shows them.
+const LIFE_LOST = '\u2551        Oh, oh...       \u2551';
+const GAME_OVER = '\u2551       GAME OVER!       \u2551';
+
+// From the menu: speed 8 and Up into the top wall three times, to the game-over box; the
+// screen then.
+async function loseAtSpeed8(page) {
+  await page.keyboard.press('8');
+  for (const lives of [3, 2, 1]) {
+    await waitScreen(page, (ls) => ls[24].includes('Leben ' + lives) &&
+                     ![LIFE_LOST, GAME_OVER].includes(boxRow(ls, 12)),
+                     'play with ' + lives + ' lives');
+    await page.keyboard.press('ArrowUp');
+    await waitScreen(page, (ls) => boxRow(ls, 12) === LIFE_LOST, 'the life-lost box');
+    await page.keyboard.press('Space');
+  }
+  return waitScreen(page, (ls) => boxRow(ls, 12) === GAME_OVER, 'the game-over box');
+}
+
 // From the start screen to the first menu.
 async function startGame(page) {
   await page.waitForSelector('#start[data-ready]');
@@ -452,7 +471,8 @@ async function reachedBrowser(watcher, key, value) {
 
 module.exports = {
   SOURCE, PAGE, PALETTE, DEVICES, launch, countFrames, open, openOn, swipe, middleOf, tap, fixture,
-  screenLines, drawnLines, waitScreen, waitDrawn, isMenu, isLevel, boxRow,
+  screenLines, drawnLines, waitScreen, waitDrawn, isMenu, isLevel, boxRow, LIFE_LOST, GAME_OVER,
+  loseAtSpeed8,
   startGame, startGameStamped, unlikeStamps, startLevel1, headOf, decodePng, screenShot,
   cellColours, headOnScreen, canvasColours, watchPlay, fakePad, setPad, padPress, storageWatcher,
   reachedBrowser,

@@ -23,8 +23,7 @@ const NATIVE = path.join(path.dirname(lib.PAGE), 'native');
 const TOOL = process.env.RINGELIX_REPLAY_SCREENS ||
   path.join(NATIVE, 'tests', 'support', 'replay_screens');
 const GAME = process.env.RINGELIX_NATIVE_GAME || path.join(NATIVE, 'ringelix');
-const LIFE_LOST = '\u2551        Oh, oh...       \u2551';
-const GAME_OVER = '\u2551       GAME OVER!       \u2551';
+const {LIFE_LOST, GAME_OVER} = lib;
 
 let browser, server, dir;
 before(async () => {
@@ -104,16 +103,7 @@ const replayEnded = (page, timeout = 120000) =>
 async function playShortRun(page) {
   await page.keyboard.press('s');
   await lib.waitScreen(page, (ls) => ls[19].includes('AN'), 'sound on');
-  await page.keyboard.press('8');
-  for (const lives of [3, 2, 1]) {
-    await lib.waitScreen(page, (ls) => ls[24].includes('Leben ' + lives) &&
-                         ![LIFE_LOST, GAME_OVER].includes(lib.boxRow(ls, 12)),
-                         'play with ' + lives + ' lives');
-    await page.keyboard.press('ArrowUp');
-    await lib.waitScreen(page, (ls) => lib.boxRow(ls, 12) === LIFE_LOST, 'the life-lost box');
-    await page.keyboard.press('Space');
-  }
-  await lib.waitScreen(page, (ls) => lib.boxRow(ls, 12) === GAME_OVER, 'the game-over box');
+  await lib.loseAtSpeed8(page);
   await page.keyboard.press('n');
   await lib.waitScreen(page, lib.isMenu, 'the menu again');
   await page.keyboard.press('Escape');

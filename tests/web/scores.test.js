@@ -25,25 +25,11 @@ after(async () => {
 });
 
 const KEY = 'ringelix.scores';
-const LIFE_LOST = '\u2551        Oh, oh...       \u2551';
-const GAME_OVER = '\u2551       GAME OVER!       \u2551';
+const {loseAtSpeed8} = lib;
 // Room beside the screen for a column of the legend and the best scores, the screen 1584 pixels
 // wide, just over nine tenths of the largest that fits.
 const WIDE = {width: 1920, height: 1080};
 
-// From the menu: speed 8 and Up into the top wall three times, to the game-over box.
-async function loseAtSpeed8(page) {
-  await page.keyboard.press('8');
-  for (const lives of [3, 2, 1]) {
-    await lib.waitScreen(page, (ls) => ls[24].includes('Leben ' + lives) &&
-                         ![LIFE_LOST, GAME_OVER].includes(lib.boxRow(ls, 12)),
-                         'play with ' + lives + ' lives');
-    await page.keyboard.press('ArrowUp');
-    await lib.waitScreen(page, (ls) => lib.boxRow(ls, 12) === LIFE_LOST, 'the life-lost box');
-    await page.keyboard.press('Space');
-  }
-  return lib.waitScreen(page, (ls) => lib.boxRow(ls, 12) === GAME_OVER, 'the game-over box');
-}
 
 const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);
 
