@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const lib = require('../tests/web/lib');
 const {serve} = require('../tests/web/server');
-const {cost} = require('./web_cost');
+const {cost, playSteered} = require('./web_cost');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const SWEEP_MS = 167; // the start-up sweep: 167 steps of 1 ms
@@ -159,15 +159,7 @@ async function main() {
   await sleep(500);
   const menu = await busyShare(page, cdp, 5000);
 
-  // Speed 8, steered round a rectangle inside the walls of level 1, clear of the heart: the
-  // head starts at (2, 2) going right.
-  await page.evaluate(() => {
-    window.route = [[32, 2, 'ArrowDown'], [32, 12, 'ArrowLeft'], [3, 12, 'ArrowUp'],
-                    [3, 2, 'ArrowRight']];
-  });
-  await page.keyboard.press('8');
-  await page.waitForFunction(() => document.getElementById('screen-text').textContent
-                                        .includes('Level 1'));
+  await playSteered(page);
   const first = await page.evaluate(() => window.shows.length);
   const play = await busyShare(page, cdp, 7500);
   const steered = await page.evaluate(() => {

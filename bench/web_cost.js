@@ -110,7 +110,7 @@ async function newTab(browser, device) {
   return {page, cdp};
 }
 
-// The game at speed 8 steered round level 1 (instrument's route), its sound on or off.
+// The game at speed 8 steered round level 1 (playSteered), its sound on or off.
 async function playing(page, sound) {
   await page.waitForSelector('#start[data-ready]');
   await page.keyboard.press('Space');
@@ -120,6 +120,12 @@ async function playing(page, sound) {
     await page.waitForFunction(() => document.getElementById('screen-text').textContent
                                           .includes('(S)ound: AN'));
   }
+  await playSteered(page);
+}
+
+// From the menu: speed 8, steered round a rectangle inside the walls of level 1, clear of the
+// heart (the head starts at (2, 2) going right); back once level 1 shows.
+async function playSteered(page) {
   await page.evaluate(() => {
     window.route = [[32, 2, 'ArrowDown'], [32, 12, 'ArrowLeft'], [3, 12, 'ArrowUp'],
                     [3, 2, 'ArrowRight']];
@@ -189,4 +195,4 @@ function top(threads) {
                                 .map(([k, v]) => [k, +v.toFixed(2)]));
 }
 
-module.exports = {cost};
+module.exports = {cost, playSteered};

@@ -39,6 +39,15 @@ function copyApp() {
 }
 
 // Every error the page shows: uncaught exceptions, console errors, failed requests.
+// No network at all: the server dropping every request and the browser offline; then the
+// page again, its errors counted afresh.
+async function reloadOffline(page, server) {
+  server.goOffline();
+  await page.setOfflineMode(true);
+  page.errors = [];
+  await page.reload();
+}
+
 async function openWatched(context, url, before_load) {
   const page = await context.newPage();
   page.errors = [];
@@ -218,12 +227,8 @@ test('once visited the app starts with no network; the page and all it keeps ≤
     t.diagnostic('the page with its worker, manifest and icons: ' + bytes + ' bytes');
     assert.ok(bytes <= BUDGET_BYTES, bytes + ' bytes');
 
-    // No network at all: the browser offline, the server dropping every request.
-    server.goOffline();
-    await page.setOfflineMode(true);
     const asked = server.served.length;
-    page.errors = [];
-    await page.reload();
+    await reloadOffline(page, server);
     await lib.startGame(page);
     await page.keyboard.press('1');
     await lib.waitScreen(page, lib.isLevel, 'level 1');
@@ -261,9 +266,7 @@ test('a new build on the server replaces the old one and its cache', async () =>
     await page.waitForFunction(async (name) => (await caches.keys()).join() === name,
                                {timeout: 10000, polling: 100}, next.cache)
         .catch(async () => assert.fail('caches: ' + await page.evaluate(() => caches.keys())));
-    server.goOffline();
-    await page.setOfflineMode(true);
-    await page.reload();
+    await reloadOffline(page, server);
     assert.ok((await page.content()).includes('the next build'), 'the next build\'s page');
     await lib.startGame(page);
     assert.deepEqual(page.errors, []);
@@ -319,10 +322,7 @@ test('a cache deleted by hand is filled again at the next visit, which then work
         .catch(async () => assert.fail('the cache: ' + JSON.stringify(await cacheContents(page))));
     assert.deepEqual(await cacheContents(page), {[facts.cache]: facts.digests});
 
-    server.goOffline();
-    await page.setOfflineMode(true);
-    page.errors = [];
-    await page.reload();
+    await reloadOffline(page, server);
     await lib.startGame(page);
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -367,9 +367,7 @@ test('a worker deployed before its page is refused until the page is there', asy
     assert.equal(await update(), 'activated');
     const facts = workerFacts(next);
     assert.deepEqual(await cacheContents(page), {[facts.cache]: facts.digests});
-    server.goOffline();
-    await page.setOfflineMode(true);
-    await page.reload();
+    await reloadOffline(page, server);
     assert.ok((await page.content()).includes('the next build'), 'the next build\'s page');
     await lib.startGame(page);
     await page.close();

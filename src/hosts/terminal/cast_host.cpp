@@ -26,23 +26,13 @@ CastHost::CastHost(std::FILE* out, bool skip)
 
 void CastHost::present(const Screen& s) {
   if (skipping_) return;
-  const bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
-  if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
+  if (shown_.same(s)) return;
   const int want = s.cursor_visible ? 1 : 0;
   if (want != cursor_state_) {
     update_ += want ? kShowCursor : kHideCursor;
     cursor_state_ = want;
   }
-  writer_.frame(s, update_);
-  if (s.cursor_visible) {
-    cursor_x_ = s.cx;
-    cursor_y_ = s.cy;
-    writer_.park(s.cy - 1, s.cx - 1, update_);
-  }
-  if (s.bells != shown_bells_) update_ += '\a';
-  shown_bells_ = s.bells;
-  shown_valid_ = true;
-  shown_serial_ = s.serial;
+  shown_.send(writer_, s, update_);
   event(update_);
   update_.clear();
 }
@@ -60,7 +50,7 @@ void CastHost::show() {
   skipping_ = false;
   origin_ = now_;
   writer_.forget();
-  shown_valid_ = false;
+  shown_.forget();
 }
 
 bool CastHost::finish() {

@@ -48,12 +48,8 @@ class CastHost final : public Host {
   TtyWriter writer_;
   std::string update_;
   std::string farewell_;
-  bool shown_valid_ = false;
-  uint64_t shown_serial_ = 0;
-  uint32_t shown_bells_ = 0;
+  ShownScreen shown_;
   int cursor_state_ = -1;
-  int cursor_x_ = 0;
-  int cursor_y_ = 0;
 };
 
 // Replays player's recording from a fresh start of game_main into out, as fast as the game

@@ -77,19 +77,9 @@ void TerminalHost::write_stdout(const char* data, size_t n) {
 
 void TerminalHost::present(const Screen& s) {
   if (!open_ || clock_.held() || skipping_) return;
-  bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
-  if (shown_valid_ && s.serial == shown_serial_ && s.bells == shown_bells_ && !cursor_moved) return;
+  if (shown_.same(s)) return;
   show_cursor(s.cursor_visible);
-  writer_.frame(s, out_);
-  if (s.cursor_visible) {
-    cursor_x_ = s.cx;
-    cursor_y_ = s.cy;
-    writer_.park(s.cy - 1, s.cx - 1, out_);
-  }
-  if (s.bells != shown_bells_) out_ += '\a';
-  shown_bells_ = s.bells;
-  shown_valid_ = true;
-  shown_serial_ = s.serial;
+  shown_.send(writer_, s, out_);
   flush();
 }
 
@@ -117,7 +107,7 @@ void TerminalHost::show_cursor(bool shown) {
 // cursor's visibility again.
 void TerminalHost::forget_shown() {
   writer_.forget();
-  shown_valid_ = false;
+  shown_.forget();
   cursor_state_ = -1;
 }
 

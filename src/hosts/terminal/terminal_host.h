@@ -106,12 +106,8 @@ class TerminalHost final : public Host {
   int lines_ = 0;
   int cols_ = 0;
 
-  bool shown_valid_ = false;
-  uint64_t shown_serial_ = ~uint64_t(0);
-  uint32_t shown_bells_ = 0;
+  ShownScreen shown_;
   int cursor_state_ = -1;  // 0 hidden, 1 shown, -1 not known
-  int cursor_x_ = 0;
-  int cursor_y_ = 0;
 
   ToneOutput& tones_;
   uint16_t divisor_ = 0;  // the tone sounding, to silence and resume it across a hold

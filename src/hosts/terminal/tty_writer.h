@@ -70,4 +70,38 @@ class TtyWriter {
   int row_ = -1, col_ = -1;  // the terminal's cursor; -1 not known
 };
 
+// The screen as a host last sent it, so that an update is sent only when the model changed,
+// a bell rang or the visible cursor moved. The terminal and the asciicast share it, so that
+// a cast holds what the terminal is sent.
+class ShownScreen {
+ public:
+  // Whether s looks as it was last sent.
+  bool same(const Screen& s) const {
+    const bool cursor_moved = s.cursor_visible && (s.cx != cursor_x_ || s.cy != cursor_y_);
+    return valid_ && s.serial == serial_ && s.bells == bells_ && !cursor_moved;
+  }
+  // The frame, the cursor parked where the game left it, and a bell for new ones, into out.
+  void send(TtyWriter& writer, const Screen& s, std::string& out) {
+    writer.frame(s, out);
+    if (s.cursor_visible) {
+      cursor_x_ = s.cx;
+      cursor_y_ = s.cy;
+      writer.park(s.cy - 1, s.cx - 1, out);
+    }
+    if (s.bells != bells_) out += '\a';
+    bells_ = s.bells;
+    serial_ = s.serial;
+    valid_ = true;
+  }
+  // Nothing is known to be shown: the next update is sent whatever it holds.
+  void forget() { valid_ = false; }
+
+ private:
+  bool valid_ = false;
+  uint64_t serial_ = 0;
+  uint32_t bells_ = 0;
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
+};
+
 }  // namespace rx
